@@ -1,0 +1,38 @@
+// The exception family of the class library. Library code throws pointers to
+// heap objects (as `throw new CMemoryException`) and a handler releases the
+// object with Delete() after reporting it; the shared out-of-memory object is
+// static and Delete() leaves it alone, so that reporting exhaustion needs no
+// memory.
+#pragma once
+
+#include <string>
+
+class CException {
+ public:
+  CException() = default;
+  CException(const CException&) = delete;
+  CException& operator=(const CException&) = delete;
+  virtual ~CException() = default;
+
+  // Writes a user-facing description into buffer (at most maxLength bytes with
+  // the terminator). Returns false when there is none.
+  virtual bool GetErrorMessage(char* buffer, unsigned maxLength) const;
+
+  // Releases the exception object unless it is a static one.
+  void Delete();
+
+ protected:
+  explicit CException(bool autoDelete) : m_bAutoDelete(autoDelete) {}
+
+ private:
+  bool m_bAutoDelete = true;
+};
+
+class CMemoryException : public CException {
+ public:
+  CMemoryException() : CException(false) {}
+  bool GetErrorMessage(char* buffer, unsigned maxLength) const override;
+};
+
+// Throws the library's one CMemoryException object.
+[[noreturn]] void AfxThrowMemoryException();
