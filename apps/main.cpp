@@ -1,0 +1,52 @@
+// rivoza: the reference host's command line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apps/commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const Arguments&);
+  const char* synopsis;
+  const char* summary;
+};
+
+const Command kCommands[] = {
+    {"register", RunRegister, "register A B",
+     "find where image B overlaps image A on the right; prints \"x y code\""},
+};
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out, "Usage: rivoza COMMAND [ARGUMENTS]\n\nCommands:\n");
+  for (const Command& command : kCommands) {
+    std::fprintf(out, "  rivoza %s\n      %s\n", command.synopsis, command.summary);
+  }
+  std::fprintf(out,
+               "\nImages are read as JPEG or PNG. Errors go to stderr with a non-zero exit\n"
+               "status (2 for a usage error).\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  for (const Command& command : kCommands) {
+    if (name == command.name) {
+      Arguments args(argv + 2, argv + argc);
+      return command.run(args);
+    }
+  }
+  std::fprintf(stderr, "rivoza: unknown command '%s'\nTry 'rivoza --help'.\n", name.c_str());
+  return kExitUsage;
+}
