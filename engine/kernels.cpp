@@ -47,7 +47,7 @@ DotFunction ChooseDot() {
 }
 
 template <class Sum>
-void Accumulate(Sum* sums, const unsigned char* row, int n) {
+void Accumulate(Sum* __restrict sums, const unsigned char* __restrict row, int n) {
   for (int k = 0; k < n; ++k) sums[k] = static_cast<Sum>(sums[k] + row[k]);
 }
 
@@ -92,6 +92,7 @@ __attribute__((target_clones("avx2", "default"))) void ExtractChannel(unsigned c
                                                                     const unsigned char* rgb,
                                                                     long long pixels,
                                                                     int channel) {
-  const unsigned char* src = rgb + channel;
-  for (long long k = 0; k < pixels; ++k) plane[k] = src[3 * k];
+  unsigned char* __restrict out = plane;
+  const unsigned char* __restrict src = rgb + channel;
+  for (long long k = 0; k < pixels; ++k) out[k] = src[3 * k];
 }

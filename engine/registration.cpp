@@ -117,73 +117,182 @@ std::uint64_t Products(const unsigned char* a, const unsigned char* b, int colum
   return s;
 }
 
-int CorrelatePlanes(int method, const Plane& A, const Plane& B, const MatchParams& p,
-                    const SearchWindow& window, int* x, int* y) {
-  if (method != 3) return kStitchUnsupportedMethod;
-  const int sx = std::max(1, p.stepX);
-  const int sy = std::max(1, p.stepY);
-  const Bands bands = ComputeBands(A.height, B.height, p);
+// The window search works through its column positions in chunks. For every
+// position of a chunk it first updates the row sums and keeps the four sums
+// of each candidate (in the order the positions are scanned, so that the row
+// sums are updated one column at a time); then it adds up the products of all
+// candidates of the chunk in one pass over the rows, in which each row of A
+// meets the few rows of B it faces while all of them are in cache; last it
+// scores the candidates in scan order and keeps the best. Scores and choices
+// are those of scanning candidate by candidate.
+constexpr long long kChunkCandidates = 4096;
 
-  RowStatistics stats;
-  if (!stats.Allocate(bands.nA, bands.nB)) return kStitchOutOfMemory;
+struct CandidateSums {
+  std::uint64_t sumA, sqA, sumB, sqB, products;
+};
 
-  *x = window.right;
-  *y = window.top;
-  double best = 0;
-  bool first = true;
-  bool sumsReady = false;
+class WindowSearch {
+ public:
+  WindowSearch(const Plane& A, const Plane& B, const MatchParams& p, const SearchWindow& window)
+      : m_a(A), m_b(B), m_window(window), m_sx(std::max(1, p.stepX)), m_sy(std::max(1, p.stepY)),
+        m_bands(ComputeBands(A.height, B.height, p)) {
+    // Candidate rows that face at least one row: -nB < cy < nA. They are the
+    // row steps kLo..kHi counted from the window's top.
+    const long long top = window.top;
+    const long long bottom = window.bottom;
+    const long long firstInside = std::max<long long>(top, 1LL - m_bands.nB);
+    const long long lastInside = std::min<long long>(bottom, m_bands.nA - 1LL);
+    m_kLo = firstInside <= top ? 0 : (firstInside - top + m_sy - 1) / m_sy;
+    m_kHi = lastInside < top ? -1 : (lastInside - top) / m_sy;
+    m_rowsPerColumn = std::max<long long>(0, m_kHi - m_kLo + 1);
+    m_chunkColumns = static_cast<int>(
+        std::max<long long>(1, kChunkCandidates / std::max<long long>(1, m_rowsPerColumn)));
+  }
 
-  for (long long cxWide = window.right; cxWide >= window.left; cxWide -= sx) {
-    const int cx = static_cast<int>(cxWide);
-    PumpAllMessages();
-    if (!ColumnInside(cx, A.width, B.width)) {
-      if (sumsReady) break;  // the columns left of here are outside as well
-      continue;
-    }
-    const int ow = A.width - cx;
-    const long long nc = SampleCount(ow, sx);
+  int Run(int* x, int* y) {
+    if (!m_stats.Allocate(m_bands.nA, m_bands.nB)) return kStitchOutOfMemory;
+    const std::size_t cells =
+        static_cast<std::size_t>(m_chunkColumns) * static_cast<std::size_t>(std::max<long long>(1, m_rowsPerColumn));
+    m_sums.reset(static_cast<CandidateSums*>(
+        EngineMalloc(EngineBuffer::RowStatistics, cells * sizeof(CandidateSums))));
+    m_columns.reset(static_cast<int*>(
+        EngineMalloc(EngineBuffer::RowStatistics, static_cast<std::size_t>(m_chunkColumns) * sizeof(int))));
+    if (!m_sums || !m_columns) return kStitchOutOfMemory;
 
-    if (!sumsReady) {
-      for (int i = 0; i < bands.nA; ++i) {
-        RowSums(A.Row(bands.rowA0 + i) + cx, ow, sx, &stats.sumA.get()[i], &stats.sqA.get()[i]);
+    m_x = x;
+    m_y = y;
+    *x = m_window.right;
+    *y = m_window.top;
+    bool sumsReady = false;
+    for (long long cxWide = m_window.right; cxWide >= m_window.left; cxWide -= m_sx) {
+      const int cx = static_cast<int>(cxWide);
+      PumpAllMessages();
+      if (!ColumnInside(cx, m_a.width, m_b.width)) {
+        if (sumsReady) break;  // the columns left of here are outside as well
+        continue;
       }
-      for (int i = 0; i < bands.nB; ++i) {
-        RowSums(B.Row(bands.rowB0 + i), ow, sx, &stats.sumB.get()[i], &stats.sqB.get()[i]);
-      }
+      UpdateRowSums(cx, !sumsReady);
       sumsReady = true;
-    } else {
-      AddColumn(A, bands.rowA0, bands.nA, cx, stats.sumA.get(), stats.sqA.get());
-      AddColumn(B, bands.rowB0, bands.nB, static_cast<int>(sx * (nc - 1)), stats.sumB.get(),
-                stats.sqB.get());
+      KeepRowSums(cx);
+      if (m_chunkFill == m_chunkColumns) FinishChunk();
     }
+    FinishChunk();
+    return BorderCode(m_window, *x, *y);
+  }
 
-    for (long long cyWide = window.top; cyWide <= window.bottom; cyWide += sy) {
-      const int cy = static_cast<int>(cyWide);
-      const FacingRows rows = FacingRowsAt(cy, bands.nA, bands.nB);
-      double score = 0;
-      if (rows.count > 0 && nc > 0) {
-        const double samples = static_cast<double>(SampleCount(rows.count, sy) * nc);
-        const double mA = static_cast<double>(SumSampled(stats.sumA.get() + rows.a0, rows.count, sy)) / samples;
-        const double qA = static_cast<double>(SumSampled(stats.sqA.get() + rows.a0, rows.count, sy)) / samples;
-        const double mB = static_cast<double>(SumSampled(stats.sumB.get() + rows.b0, rows.count, sy)) / samples;
-        const double qB = static_cast<double>(SumSampled(stats.sqB.get() + rows.b0, rows.count, sy)) / samples;
-        std::uint64_t products = 0;
-        for (int j = 0; j < rows.count; j += sy) {
-          products += Products(A.Row(bands.rowA0 + rows.a0 + j) + cx,
-                               B.Row(bands.rowB0 + rows.b0 + j), ow, sx);
-        }
-        const double mAB = static_cast<double>(products) / samples;
-        score = CorrelationScore(mA, mB, qA, qB, mAB);
+ private:
+  int OverlapWidth(int cx) const { return m_a.width - cx; }
+
+  void UpdateRowSums(int cx, bool first) {
+    const int ow = OverlapWidth(cx);
+    if (first) {
+      for (int i = 0; i < m_bands.nA; ++i) {
+        RowSums(m_a.Row(m_bands.rowA0 + i) + cx, ow, m_sx, &m_stats.sumA.get()[i], &m_stats.sqA.get()[i]);
       }
-      if (first || score > best) {
-        first = false;
-        best = score;
-        *x = cx;
-        *y = cy;
+      for (int i = 0; i < m_bands.nB; ++i) {
+        RowSums(m_b.Row(m_bands.rowB0 + i), ow, m_sx, &m_stats.sumB.get()[i], &m_stats.sqB.get()[i]);
+      }
+      return;
+    }
+    const long long nc = SampleCount(ow, m_sx);
+    AddColumn(m_a, m_bands.rowA0, m_bands.nA, cx, m_stats.sumA.get(), m_stats.sqA.get());
+    AddColumn(m_b, m_bands.rowB0, m_bands.nB, static_cast<int>(m_sx * (nc - 1)), m_stats.sumB.get(),
+              m_stats.sqB.get());
+  }
+
+  int RowOfStep(long long k) const { return static_cast<int>(m_window.top + k * m_sy); }
+
+  void KeepRowSums(int cx) {
+    CandidateSums* cell = m_sums.get() + static_cast<long long>(m_chunkFill) * m_rowsPerColumn;
+    for (long long k = m_kLo; k <= m_kHi; ++k, ++cell) {
+      const FacingRows rows = FacingRowsAt(RowOfStep(k), m_bands.nA, m_bands.nB);
+      cell->sumA = SumSampled(m_stats.sumA.get() + rows.a0, rows.count, m_sy);
+      cell->sqA = SumSampled(m_stats.sqA.get() + rows.a0, rows.count, m_sy);
+      cell->sumB = SumSampled(m_stats.sumB.get() + rows.b0, rows.count, m_sy);
+      cell->sqB = SumSampled(m_stats.sqB.get() + rows.b0, rows.count, m_sy);
+      cell->products = 0;
+    }
+    m_columns.get()[m_chunkFill++] = cx;
+  }
+
+  // Adds the products of every candidate of the chunk, row of A by row of A.
+  void AddProducts() {
+    const int* columns = m_columns.get();
+    for (int pa = 0; pa < m_bands.nA; ++pa) {
+      const unsigned char* rowA = m_a.Row(m_bands.rowA0 + pa);
+      for (long long k = m_kLo; k <= m_kHi; ++k) {
+        const int cy = RowOfStep(k);
+        const int pb = pa - cy;  // B's band row facing A's band row pa
+        if (pb < 0 || pb >= m_bands.nB) continue;
+        if ((pa - std::max(cy, 0)) % m_sy != 0) continue;  // rows sampled every stepY
+        const unsigned char* rowB = m_b.Row(m_bands.rowB0 + pb);
+        CandidateSums* cell = m_sums.get() + (k - m_kLo);
+        for (int n = 0; n < m_chunkFill; ++n, cell += m_rowsPerColumn) {
+          const int cx = columns[n];
+          cell->products += Products(rowA + cx, rowB, OverlapWidth(cx), m_sx);
+        }
       }
     }
   }
-  return BorderCode(window, *x, *y);
+
+  void FinishChunk() {
+    if (m_chunkFill == 0) return;
+    AddProducts();
+    for (int n = 0; n < m_chunkFill; ++n) {
+      const int cx = m_columns.get()[n];
+      const long long nc = SampleCount(OverlapWidth(cx), m_sx);
+      const CandidateSums* column = m_sums.get() + static_cast<long long>(n) * m_rowsPerColumn;
+      long long k = 0;
+      for (long long cyWide = m_window.top; cyWide <= m_window.bottom; cyWide += m_sy, ++k) {
+        double score = 0;
+        if (k >= m_kLo && k <= m_kHi && nc > 0) {
+          const FacingRows rows = FacingRowsAt(static_cast<int>(cyWide), m_bands.nA, m_bands.nB);
+          const CandidateSums& c = column[k - m_kLo];
+          const double samples = static_cast<double>(SampleCount(rows.count, m_sy) * nc);
+          score = CorrelationScore(static_cast<double>(c.sumA) / samples,
+                                   static_cast<double>(c.sumB) / samples,
+                                   static_cast<double>(c.sqA) / samples,
+                                   static_cast<double>(c.sqB) / samples,
+                                   static_cast<double>(c.products) / samples);
+        }
+        if (m_first || score > m_best) {
+          m_first = false;
+          m_best = score;
+          *m_x = cx;
+          *m_y = static_cast<int>(cyWide);
+        }
+      }
+    }
+    m_chunkFill = 0;
+  }
+
+  const Plane& m_a;
+  const Plane& m_b;
+  const SearchWindow m_window;
+  const int m_sx;
+  const int m_sy;
+  const Bands m_bands;
+  long long m_kLo = 0;
+  long long m_kHi = -1;
+  long long m_rowsPerColumn = 0;
+  int m_chunkColumns = 1;
+
+  RowStatistics m_stats;
+  FreePtr<CandidateSums> m_sums;
+  FreePtr<int> m_columns;
+  int m_chunkFill = 0;
+
+  int* m_x = nullptr;
+  int* m_y = nullptr;
+  double m_best = 0;
+  bool m_first = true;
+};
+
+int CorrelatePlanes(int method, const Plane& A, const Plane& B, const MatchParams& p,
+                    const SearchWindow& window, int* x, int* y) {
+  if (method != 3) return kStitchUnsupportedMethod;
+  WindowSearch search(A, B, p, window);
+  return search.Run(x, y);
 }
 
 // The fast backend of the shared coarse-to-fine search.
