@@ -46,6 +46,15 @@ DotFunction ChooseDot() {
   return DotBytesPortable;
 }
 
+template <class Value>
+void SumPairs(std::uint16_t* __restrict out, const Value* __restrict top,
+              const Value* __restrict bottom, int n) {
+  for (int i = 0; i < n; ++i) {
+    out[i] = static_cast<std::uint16_t>(top[2 * i] + top[2 * i + 1] + bottom[2 * i] +
+                                        bottom[2 * i + 1]);
+  }
+}
+
 template <class Sum>
 void Accumulate(Sum* __restrict sums, const unsigned char* __restrict row, int n) {
   for (int k = 0; k < n; ++k) sums[k] = static_cast<Sum>(sums[k] + row[k]);
@@ -86,6 +95,28 @@ __attribute__((target_clones("avx2", "default"))) void AccumulateBytes(std::uint
 
 void AccumulateBytes(std::uint64_t* sums, const unsigned char* row, int n) {
   Accumulate(sums, row, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) void SumPairsOfRows(std::uint16_t* out,
+                                                                    const unsigned char* top,
+                                                                    const unsigned char* bottom,
+                                                                    int n) {
+  SumPairs(out, top, bottom, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) void SumPairsOfRows(std::uint16_t* out,
+                                                                    const std::uint16_t* top,
+                                                                    const std::uint16_t* bottom,
+                                                                    int n) {
+  SumPairs(out, top, bottom, n);
+}
+
+__attribute__((target_clones("avx2", "default"))) void ShiftSums(unsigned char* out,
+                                                               const std::uint16_t* sums,
+                                                               int shift, int n) {
+  unsigned char* __restrict o = out;
+  const std::uint16_t* __restrict s = sums;
+  for (int k = 0; k < n; ++k) o[k] = static_cast<unsigned char>(s[k] >> shift);
 }
 
 __attribute__((target_clones("avx2", "default"))) void ExtractChannel(unsigned char* plane,

@@ -18,5 +18,14 @@ void AccumulateBytes(std::uint16_t* sums, const unsigned char* row, int n);
 void AccumulateBytes(std::uint32_t* sums, const unsigned char* row, int n);
 void AccumulateBytes(std::uint64_t* sums, const unsigned char* row, int n);
 
+// Sums of 2 x 2 blocks: out[i] = top[2i] + top[2i + 1] + bottom[2i] +
+// bottom[2i + 1] for i < n, from bytes or from 16-bit sums (whose blocks must
+// not exceed 16 bits).
+void SumPairsOfRows(std::uint16_t* out, const unsigned char* top, const unsigned char* bottom, int n);
+void SumPairsOfRows(std::uint16_t* out, const std::uint16_t* top, const std::uint16_t* bottom, int n);
+
+// out[k] = sums[k] >> shift for k < n.
+void ShiftSums(unsigned char* out, const std::uint16_t* sums, int shift, int n);
+
 // plane[k] = rgb[3k + channel] for k < pixels.
 void ExtractChannel(unsigned char* plane, const unsigned char* rgb, long long pixels, int channel);

@@ -295,6 +295,73 @@ int CorrelatePlanes(int method, const Plane& A, const Plane& B, const MatchParam
   return search.Run(x, y);
 }
 
+// Box sums of a plane over 2 x 2, 4 x 4, ... blocks, each level made from the
+// one below. When the plane's sides are multiples of a power-of-two divisor f,
+// ReduceImage's boxes for the reduction by f are exactly these f x f blocks,
+// and their areas powers of two, so a reduced copy is its level shifted right:
+// the same bytes as a box reduction, without reading the full plane again.
+class SumPyramid {
+ public:
+  static constexpr int kMaxDivisor = 16;  // 16 x 16 x 255 still fits 16 bits
+
+  explicit SumPyramid(const Plane& full) : m_full(full) {}
+
+  // True when the reduction by divisor can come from this pyramid.
+  bool Covers(int divisor) const {
+    return divisor >= 2 && divisor <= kMaxDivisor && (divisor & (divisor - 1)) == 0 &&
+           m_full.width % divisor == 0 && m_full.height % divisor == 0;
+  }
+
+  // The reduction by a covered divisor. Throws CMemoryException when a level
+  // cannot be allocated.
+  void Reduce(int divisor, Plane* reduced) {
+    const int level = __builtin_ctz(static_cast<unsigned>(divisor));
+    Build(level);
+    const int w = m_full.width / divisor;
+    const int h = m_full.height / divisor;
+    std::size_t bytes = 0;
+    if (!ImageBytes(w, h, 1, &bytes)) AfxThrowMemoryException();
+    FreePtr<unsigned char> data(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::ReducedCopy, bytes)));
+    if (!data) AfxThrowMemoryException();
+    const std::uint16_t* sums = m_levels[level - 1].get();
+    for (int y = 0; y < h; ++y) {
+      ShiftSums(data.get() + static_cast<long long>(y) * w, sums + static_cast<long long>(y) * w,
+                2 * level, w);
+    }
+    reduced->width = w;
+    reduced->height = h;
+    reduced->data = std::move(data);
+  }
+
+ private:
+  // Makes levels 1 .. level (divisors 2 .. 2^level) that do not exist yet.
+  void Build(int level) {
+    for (int l = 1; l <= level; ++l) {
+      if (m_levels[l - 1]) continue;
+      const int w = m_full.width >> l;
+      const int h = m_full.height >> l;
+      std::size_t bytes = 0;
+      if (!ImageBytes(w, h, sizeof(std::uint16_t), &bytes)) AfxThrowMemoryException();
+      FreePtr<std::uint16_t> sums(static_cast<std::uint16_t*>(EngineMalloc(EngineBuffer::ReducedCopy, bytes)));
+      if (!sums) AfxThrowMemoryException();
+      for (int y = 0; y < h; ++y) {
+        std::uint16_t* out = sums.get() + static_cast<long long>(y) * w;
+        if (l == 1) {
+          SumPairsOfRows(out, m_full.Row(2 * y), m_full.Row(2 * y + 1), w);
+        } else {
+          const std::uint16_t* below = m_levels[l - 2].get();
+          const long long belowWidth = 2LL * w;
+          SumPairsOfRows(out, below + 2 * y * belowWidth, below + (2 * y + 1) * belowWidth, w);
+        }
+      }
+      m_levels[l - 1] = std::move(sums);
+    }
+  }
+
+  const Plane& m_full;
+  FreePtr<std::uint16_t> m_levels[4];  // divisors 2, 4, 8, 16
+};
+
 // The fast backend of the shared coarse-to-fine search.
 class PlaneBackend {
  public:
@@ -304,7 +371,8 @@ class PlaneBackend {
   };
 
   PlaneBackend(const RgbImage& A, const RgbImage& B, int reduceMethod)
-      : m_a(ExtractGreen(A)), m_b(ExtractGreen(B)), m_reduceMethod(reduceMethod) {}
+      : m_a(ExtractGreen(A)), m_b(ExtractGreen(B)), m_reduceMethod(reduceMethod),
+        m_pyramidA(m_a), m_pyramidB(m_b) {}
 
   bool Ready() const { return m_a.data && m_b.data; }
 
@@ -314,8 +382,8 @@ class PlaneBackend {
   }
 
   bool Reduce(int divisor, Level* level) {
-    return ReducePlane(m_a, m_a.width / divisor, m_a.height / divisor, m_reduceMethod, &level->a) &&
-           ReducePlane(m_b, m_b.width / divisor, m_b.height / divisor, m_reduceMethod, &level->b);
+    return ReduceOne(m_a, m_pyramidA, divisor, &level->a) &&
+           ReduceOne(m_b, m_pyramidB, divisor, &level->b);
   }
 
   int Correlate(const Level& level, const MatchParams& p, const SearchWindow& w, int* x, int* y) {
@@ -327,9 +395,19 @@ class PlaneBackend {
   }
 
  private:
+  bool ReduceOne(const Plane& full, SumPyramid& pyramid, int divisor, Plane* reduced) {
+    if (m_reduceMethod == 3 && pyramid.Covers(divisor)) {
+      pyramid.Reduce(divisor, reduced);
+      return true;
+    }
+    return ReducePlane(full, full.width / divisor, full.height / divisor, m_reduceMethod, reduced);
+  }
+
   Plane m_a;
   Plane m_b;
   int m_reduceMethod;
+  SumPyramid m_pyramidA;
+  SumPyramid m_pyramidB;
 };
 
 bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels != nullptr; }

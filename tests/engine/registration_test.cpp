@@ -311,6 +311,9 @@ TEST(RegistrationEquivalenceTest, FastAndPlainFindOverlapAgree) {
       {700, 520, 700, 520, 400, 9, 1, false},   {650, 700, 600, 720, 380, -20, 1, false},
       {900, 300, 640, 480, 500, 0, 1, false},   {500, 500, 500, 500, 300, 3, 2, false},
       {720, 540, 700, 500, 350, 40, 1, true},   {330, 900, 300, 880, 200, -60, 1, false},
+      // Odd sides, one side odd, and a pyramid three levels deep.
+      {701, 523, 699, 521, 400, 5, 1, false},   {800, 600, 801, 600, 470, -4, 1, false},
+      {2600, 1800, 2600, 1800, 1500, 12, 1, false},
   };
   int seed = 40;
   for (const Case& c : cases) {
