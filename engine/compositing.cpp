@@ -1,0 +1,271 @@
+// The fast compositor. Each output row is split into its three spans once
+// (A alone, the band, B alone): the spans of one image are block copies from
+// the source row (or, with balancing, table lookups straight from it), and
+// only the band does floating-point work, with weights expanded per byte once
+// per composition. Rows the calloc'ed output already holds as black are not
+// written again. The bytes are those of the plain row-by-row compositor
+// (compositing_reference.h).
+#include "engine/compositing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "engine/balance.h"
+#include "engine/blend_kernels.h"
+#include "engine/memory.h"
+#include "engine/progress.h"
+
+namespace {
+
+bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels != nullptr; }
+
+// Where each span of an output row comes from.
+struct Layout {
+  long long top = 0;  // first output row, in A's row numbers
+  int width = 0;      // W
+  int height = 0;     // H
+  int aColumns = 0;   // output columns [0, aColumns) from A's columns of the same number
+  int band = 0;       // band columns [aColumns, aColumns + band); A's same columns, B's from s
+  int bandFromB = 0;  // B's column under the band's first column (s)
+  int bStart = 0;     // output columns [bStart, width) from B ...
+  int bFrom = 0;      // ... starting at B's column bFrom
+};
+
+// Plans the spans; -103 for an unknown extent, -4 for an output too large to
+// describe.
+int PlanLayout(const RgbImage& A, const RgbImage& B, int dy, int ov, int band, int extentMode,
+               Layout* layout) {
+  const long long hA = A.height;
+  const long long hB = B.height;
+  long long top = 0;
+  long long bottom = 0;
+  switch (extentMode) {
+    case kExtentUnion:
+      top = std::min<long long>(0, dy);
+      bottom = std::max<long long>(hA, dy + hB);
+      break;
+    case kExtentIntersection:
+      top = std::max<long long>(0, dy);
+      bottom = std::min<long long>(hA, dy + hB);
+      break;
+    case kExtentLeftRows:
+      top = 0;
+      bottom = hA;
+      break;
+    default:
+      return kStitchUnsupportedMode;
+  }
+  const long long height = std::max<long long>(bottom - top, 0);
+  const long long width = static_cast<long long>(A.width) + B.width - ov;
+  if (height > INT_MAX || width > INT_MAX) return kStitchOutOfMemory;
+
+  int s = 0;
+  int q = 0;
+  if (ov >= 0) {
+    band = std::clamp(band, 0, ov);
+    const int d = ov - band;
+    q = d / 2;
+    s = d - q;
+  } else {
+    // A gap: A whole, -ov black columns, B whole.
+    band = 0;
+    s = ov;
+    q = ov;
+  }
+  layout->top = top;
+  layout->width = static_cast<int>(width);
+  layout->height = static_cast<int>(height);
+  layout->aColumns = A.width - ov + s;
+  layout->band = band;
+  layout->bandFromB = s;
+  layout->bStart = A.width - q;
+  layout->bFrom = s + band;
+  return kStitchOk;
+}
+
+// One side's source for the current row: its row, or black.
+struct SideRow {
+  const unsigned char* row;  // null when the image has no such row
+  const unsigned char* lut[3];  // tone tables, or null for none
+};
+
+class Compositor {
+ public:
+  Compositor(const RgbImage& A, const RgbImage& B, const Layout& layout, int dy, int ov)
+      : m_a(A), m_b(B), m_layout(layout), m_dy(dy), m_ov(ov) {}
+
+  // Takes the working rows and the weights; false when memory is short.
+  bool Prepare() {
+    m_rowA.reset(static_cast<unsigned char*>(
+        EngineMalloc(EngineBuffer::RowBuffer, static_cast<std::size_t>(m_a.width) * 3)));
+    if (!m_rowA) return false;
+    m_rowB.reset(static_cast<unsigned char*>(
+        EngineMalloc(EngineBuffer::RowBuffer, static_cast<std::size_t>(m_b.width) * 3)));
+    return m_rowB != nullptr;
+  }
+
+  bool PrepareWeights() {
+    const std::size_t n = static_cast<std::size_t>(m_layout.band);
+    FreePtr<double> w1(static_cast<double*>(EngineMalloc(EngineBuffer::Table, n * sizeof(double))));
+    FreePtr<double> w2(static_cast<double*>(EngineMalloc(EngineBuffer::Table, n * sizeof(double))));
+    if (!w1 || !w2) return false;
+    MakeBlendWeights(w1.get(), w2.get(), m_layout.band);
+    // B's weight for every byte of the band, so the blend runs over bytes.
+    m_weights.reset(
+        static_cast<double*>(EngineMalloc(EngineBuffer::Table, 3 * n * sizeof(double))));
+    if (!m_weights) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t k = 0; k < 3; ++k) m_weights.get()[3 * i + k] = w2.get()[i];
+    }
+    return true;
+  }
+
+  // Measures the balance and decides which side's rows go through tables.
+  void PrepareBalance(int adjustSide, int balanceMode) {
+    ToneTables& tables = m_tables;
+    PrepareToneTables(&tables, &m_a, &m_b, m_dy, m_ov, adjustSide, balanceMode);
+    if (!tables.valid) return;
+    const bool toA = adjustSide != kAdjustRight;
+    const bool toB = adjustSide == kAdjustBoth || adjustSide == kAdjustRight;
+    for (int k = 0; k < 3; ++k) {
+      m_lutA[k] = toA ? tables.For(0, k) : nullptr;
+      m_lutB[k] = toB ? tables.For(1, k) : nullptr;
+    }
+  }
+
+  void ComposeRow(int r, unsigned char* out) const {
+    const long long y = m_layout.top + r;
+    const long long yB = y - m_dy;
+    const unsigned char* rowA =
+        y >= 0 && y < m_a.height ? m_a.pixels + static_cast<std::size_t>(y) * RowBytes(m_a) : nullptr;
+    const unsigned char* rowB = yB >= 0 && yB < m_b.height
+                                    ? m_b.pixels + static_cast<std::size_t>(yB) * RowBytes(m_b)
+                                    : nullptr;
+    const Layout& l = m_layout;
+
+    // A's span and B's span.
+    Span(out, rowA, 0, l.aColumns, m_lutA);
+    Span(out + static_cast<std::size_t>(l.bStart) * 3, rowB, l.bFrom, l.width - l.bStart, m_lutB);
+
+    // The band, from A's columns aColumns.. and B's columns bandFromB.. as
+    // they stand after the tables.
+    if (l.band == 0) return;
+    if (rowA == nullptr && rowB == nullptr && m_lutA[0] == nullptr && m_lutB[0] == nullptr) {
+      return;  // black on both sides blends to black, which the output already holds
+    }
+    const unsigned char* a = BandSource(rowA, l.aColumns, m_lutA, m_rowA.get());
+    const unsigned char* b = BandSource(rowB, l.bandFromB, m_lutB, m_rowB.get());
+    BlendBytes(out + static_cast<std::size_t>(l.aColumns) * 3, a, b, m_weights.get(), 3 * l.band);
+  }
+
+ private:
+  static std::size_t RowBytes(const RgbImage& image) {
+    return static_cast<std::size_t>(image.width) * 3;
+  }
+
+  // Writes `count` pixels from the row's column `from` (black when there is
+  // no row), through the tables when there are any.
+  static void Span(unsigned char* out, const unsigned char* row, int from, int count,
+                   const unsigned char* const* lut) {
+    if (count <= 0) return;
+    const std::size_t bytes = static_cast<std::size_t>(count) * 3;
+    if (lut[0] == nullptr) {
+      if (row != nullptr) std::memcpy(out, row + static_cast<std::size_t>(from) * 3, bytes);
+      return;  // a missing row is the output's black
+    }
+    if (row != nullptr) {
+      MapPixels(out, row + static_cast<std::size_t>(from) * 3, count, lut[0], lut[1], lut[2]);
+    } else {
+      FillBlack(out, count, lut);
+    }
+  }
+
+  // Black as the tables show it.
+  static void FillBlack(unsigned char* out, int count, const unsigned char* const* lut) {
+    const unsigned char pixel[3] = {lut[0][0], lut[1][0], lut[2][0]};
+    if (pixel[0] == pixel[1] && pixel[1] == pixel[2]) {
+      std::memset(out, pixel[0], static_cast<std::size_t>(count) * 3);
+      return;
+    }
+    for (int i = 0; i < count; ++i) std::memcpy(out + 3 * i, pixel, 3);
+  }
+
+  // The band's bytes of one side: straight from the row when no table applies,
+  // otherwise mapped (or black filled) into the side's working row.
+  const unsigned char* BandSource(const unsigned char* row, int from,
+                                  const unsigned char* const* lut, unsigned char* work) const {
+    const int band = m_layout.band;
+    if (lut[0] == nullptr) {
+      if (row != nullptr) return row + static_cast<std::size_t>(from) * 3;
+      std::memset(work, 0, static_cast<std::size_t>(band) * 3);
+      return work;
+    }
+    if (row != nullptr) {
+      MapPixels(work, row + static_cast<std::size_t>(from) * 3, band, lut[0], lut[1], lut[2]);
+    } else {
+      FillBlack(work, band, lut);
+    }
+    return work;
+  }
+
+  const RgbImage& m_a;
+  const RgbImage& m_b;
+  const Layout& m_layout;
+  int m_dy;
+  int m_ov;
+  ToneTables m_tables;
+  FreePtr<unsigned char> m_rowA;
+  FreePtr<unsigned char> m_rowB;
+  FreePtr<double> m_weights;
+  const unsigned char* m_lutA[3] = {nullptr, nullptr, nullptr};
+  const unsigned char* m_lutB[3] = {nullptr, nullptr, nullptr};
+};
+
+}  // namespace
+
+void MakeBlendWeights(double* w1, double* w2, int n) {
+  if (n <= 0) return;
+  const double step = 1.0 / n;
+  double t = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double w = t < 0.5 ? (14 * t - 9) * (t * t) + 1 : ((14 * t - 33) * t + 24) * t - 5;
+    w1[i] = w;
+    w2[i] = 1 - w;
+    t += step;
+  }
+}
+
+int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, int dy, int ov,
+                  int band, int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
+                  int progressSpan) {
+  if (out == nullptr || !HasPixels(left) || !HasPixels(right)) return kStitchMissingImage;
+  const RgbImage& A = *left;
+  const RgbImage& B = *right;
+  Layout layout;
+  const int planned = PlanLayout(A, B, dy, ov, band, extentMode, &layout);
+  if (planned == kStitchUnsupportedMode) return planned;
+  if (ov >= A.width || ov >= B.width) return kStitchOverlapTooWide;
+  if (planned != kStitchOk) return planned;
+
+  std::size_t bytes = 0;
+  if (!ImageBytes(layout.width, layout.height, kBytesPerPixel, &bytes)) return kStitchOutOfMemory;
+  auto* pixels = static_cast<unsigned char*>(EngineCalloc(EngineBuffer::Pixels, bytes, 1));
+  if (pixels == nullptr) return kStitchOutOfMemory;
+  out->width = layout.width;
+  out->height = layout.height;
+  out->pixels = pixels;
+
+  Compositor compositor(A, B, layout, dy, ov);
+  if (!compositor.Prepare()) return kStitchOutOfMemory;
+  if (balanceMode < kBalanceOff) compositor.PrepareBalance(adjustSide, balanceMode);
+  if (!compositor.PrepareWeights()) return kStitchOutOfMemory;
+
+  ProgressSteps progress(progressWnd, progressSpan, layout.height);
+  const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
+  for (int r = 0; r < layout.height; ++r) {
+    if (!progress.BeginUnit(r)) break;
+    compositor.ComposeRow(r, pixels + static_cast<std::size_t>(r) * rowBytes);
+  }
+  return kStitchOk;
+}
