@@ -31,3 +31,10 @@ BOOL DeleteObject(HGDIOBJ handle) {
 }
 
 int LiveGdiObjectCount() { return static_cast<int>(Registry().size()); }
+
+BOOL GetBitmapSize(HBITMAP bitmap, int* width, int* height) {
+  const auto* object = dynamic_cast<const BitmapObject*>(LookupGdiObject(bitmap));
+  *width = object != nullptr ? object->Width() : 0;
+  *height = object != nullptr ? object->Height() : 0;
+  return object != nullptr ? TRUE : FALSE;
+}

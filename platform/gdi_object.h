@@ -19,6 +19,22 @@ class GdiObject {
   virtual ~GdiObject() = default;
 };
 
+// A bitmap. Its pixels and drawing come with the drawing layer; the registry
+// already knows its size.
+class BitmapObject : public GdiObject {
+ public:
+  BitmapObject(int width, int height) : m_width(width), m_height(height) {}
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+
+ private:
+  int m_width;
+  int m_height;
+};
+
+// The size of a live bitmap; FALSE (and 0 x 0) otherwise.
+BOOL GetBitmapSize(HBITMAP bitmap, int* width, int* height);
+
 // Registers object (taking ownership) and returns its handle.
 HGDIOBJ RegisterGdiObject(GdiObject* object);
 

@@ -1,0 +1,260 @@
+// The grid assembly: joins the working copies of a checked grid into one
+// panorama, rows first or columns first, and hands it to the host.
+//
+// The pair stitch only joins a left image with a right one, so vertical joins
+// are horizontal joins of images turned a quarter turn counter-clockwise,
+// turned back afterwards. Every join, turn and projection moves the progress
+// bar by 10, matching the range the driver sets. Joins accumulate in place:
+// each join's result replaces the first cell's working copy of its row or
+// column, and the joined neighbour's pixels are freed.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/memory.h"
+#include "engine/projection.h"
+#include "engine/stitch_grid.h"
+#include "engine/stitch_pair.h"
+
+namespace {
+
+constexpr int kStepSpan = 10;
+
+// Thrown inside the assembly when a cancellation question is answered "yes";
+// caught at its end, so that every path leaves through one place.
+struct Cancelled {};
+
+bool Usable(const ImageRecord* record) {
+  return record != nullptr && record->workImage != nullptr && record->workImage->pixels != nullptr;
+}
+
+// The join target: a zeroed image whose pixels, when still there at the end,
+// are freed with it.
+struct JoinTarget {
+  JoinTarget() : image(new RgbImage()) {}
+  ~JoinTarget() { std::free(image->pixels); }
+  std::unique_ptr<RgbImage> image;
+};
+
+class Assembly {
+ public:
+  Assembly(CStitchGrid& grid, bool project, bool balance, StitchProgress* progress)
+      : m_grid(grid), m_project(project), m_balance(balance), m_progress(progress) {}
+
+  int RowsFirst();
+  int ColumnsFirst();
+
+ private:
+  ImageRecord* At(std::uint32_t c, std::uint32_t r) { return m_grid.Cell(c, r); }
+
+  void CheckCancel() {
+    if (m_progress->IsCancelled()) throw Cancelled{};
+  }
+
+  // Visits every cell in row-major order, asking before each, and applies op
+  // to the usable ones.
+  template <class Op>
+  void FullPass(Op op) {
+    for (std::uint32_t r = 0; r < m_grid.rows; ++r) {
+      for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
+        CheckCancel();
+        ImageRecord* record = At(c, r);
+        if (Usable(record)) op(record);
+      }
+    }
+  }
+
+  void ProjectionPass() {
+    if (!m_project) return;
+    FullPass([this](ImageRecord* record) {
+      ProjectOntoCylinder(record->workImage, record->angleOfView, m_progress->GetSafeHwnd());
+    });
+  }
+
+  void UnprojectionPass() {
+    if (!m_project) return;
+    FullPass([this](ImageRecord* record) {
+      ProjectFromCylinder(record->workImage, record->angleOfView, m_progress->GetSafeHwnd());
+    });
+  }
+
+  void TurnPass(bool counterClockwise) {
+    FullPass([&](ImageRecord* record) {
+      RotateQuarterTurn(record->workImage, counterClockwise, m_progress);
+    });
+  }
+
+  // Joins next onto first. False when the pair stitch failed; the partial
+  // results stay where they are and are freed by the driver.
+  bool Join(ImageRecord* first, ImageRecord* next) {
+    RgbImage* target = m_target.image.get();
+    if (!StitchImagePair(target, first->workImage, next->workImage, m_balance, m_progress)) {
+      return false;
+    }
+    std::free(first->workImage->pixels);
+    std::free(next->workImage->pixels);
+    first->workImage->pixels = nullptr;
+    next->workImage->pixels = nullptr;
+    first->workImage->width = target->width;
+    first->workImage->height = target->height;
+    first->workImage->pixels = target->pixels;
+    first->workImage->byteSize = target->byteSize;
+    *target = RgbImage{};
+    return true;
+  }
+
+  // Moves cell (0, 0)'s working image into the join target.
+  void TakeResult() {
+    RgbImage* work = At(0, 0)->workImage;
+    *m_target.image = *work;
+    work->pixels = nullptr;
+  }
+
+  void Deliver() {
+    StitchEnvironment* environment = GetStitchEnvironment();
+    if (environment != nullptr) environment->DeliverPanorama(*m_target.image, m_progress);
+  }
+
+  // The last question and the result of every path.
+  int Finish(int result) { return m_progress->IsCancelled() ? kRivozaNothingToReport : result; }
+
+  CStitchGrid& m_grid;
+  const bool m_project;
+  const int m_balance;
+  StitchProgress* m_progress;
+  JoinTarget m_target;
+};
+
+int Assembly::RowsFirst() {
+  int result = kRivozaJoinFailed;
+  try {
+    ProjectionPass();
+    for (std::uint32_t r = 0; r < m_grid.rows; ++r) {
+      for (std::uint32_t c = 1; c < m_grid.columns; ++c) {
+        CheckCancel();
+        ImageRecord* first = At(0, r);
+        ImageRecord* next = At(c, r);
+        if (!Usable(first) || !Usable(next)) break;
+        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+      }
+    }
+    UnprojectionPass();
+    TurnPass(true);
+    ProjectionPass();
+    for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
+      CheckCancel();
+      ImageRecord* first = At(0, 0);
+      ImageRecord* next = At(0, r);
+      if (!Usable(first) || !Usable(next)) break;
+      // A failed strip join has nothing further to report in this order.
+      if (!Join(first, next)) return Finish(kRivozaNothingToReport);
+    }
+    if (m_project) {
+      CheckCancel();
+      if (Usable(At(0, 0))) {
+        ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
+      }
+    }
+    TakeResult();
+    CheckCancel();
+    if (m_target.image->pixels != nullptr) RotateQuarterTurn(m_target.image.get(), false, m_progress);
+    CheckCancel();
+    Deliver();
+    result = kRivozaDone;
+  } catch (const Cancelled&) {
+  }
+  return Finish(result);
+}
+
+int Assembly::ColumnsFirst() {
+  int result = kRivozaJoinFailed;
+  try {
+    TurnPass(true);
+    ProjectionPass();
+    for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
+      for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
+        CheckCancel();
+        ImageRecord* first = At(c, 0);
+        ImageRecord* next = At(c, r);
+        if (!Usable(first) || !Usable(next)) break;
+        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+      }
+    }
+    UnprojectionPass();
+    TurnPass(false);
+    ProjectionPass();
+    for (std::uint32_t c = 1; c < m_grid.columns; ++c) {
+      CheckCancel();
+      ImageRecord* first = At(0, 0);
+      ImageRecord* next = At(c, 0);
+      if (!Usable(first) || !Usable(next)) break;
+      if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+    }
+    if (m_project) {
+      CheckCancel();
+      if (Usable(At(0, 0))) {
+        ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
+      }
+    }
+    CheckCancel();
+    TakeResult();
+    Deliver();
+    result = kRivozaDone;
+  } catch (const Cancelled&) {
+  }
+  return Finish(result);
+}
+
+}  // namespace
+
+bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
+                     StitchProgress* progress) {
+  StitchPlacement placement;
+  MatchParams params;
+  std::memset(&params, 0, sizeof params);
+  InitMatchParams(&params);
+  const int code = StitchPair(target, left, right, &placement, &params, kPairSearch, kExtentUnion,
+                              kAdjustBoth, balance != 0 ? kBalancePerChannel : kBalanceOff,
+                              progress != nullptr ? progress->GetSafeHwnd() : nullptr, kStepSpan);
+  return code == kStitchOk || code == kStitchBorderWarning;
+}
+
+bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* progress) {
+  const int w = image->width;
+  const int h = image->height;
+  std::size_t bytes = 0;
+  if (!ImageBytes(w, h, kBytesPerPixel, &bytes)) AfxThrowMemoryException();
+  auto* turned = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
+  if (turned == nullptr) AfxThrowMemoryException();
+
+  const int base = progress->GetPos();
+  const long long sourceStride = 3LL * w;
+  const long long targetStride = 3LL * h;  // the turned image is h wide
+  for (int i = 0; i < h; ++i) {
+    if (progress->IsCancelled()) break;
+    progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (i + 1) / h));
+    const unsigned char* source = image->pixels + i * sourceStride;
+    for (int j = 0; j < w; ++j) {
+      // Counter-clockwise: (row i, column j) goes to row w - 1 - j, column i;
+      // clockwise: to row j, column h - 1 - i.
+      unsigned char* target = counterClockwise
+                                  ? turned + (w - 1 - j) * targetStride + 3LL * i
+                                  : turned + j * targetStride + 3LL * (h - 1 - i);
+      std::memcpy(target, source + 3LL * j, 3);
+    }
+  }
+  std::free(image->pixels);
+  image->pixels = turned;
+  image->width = h;
+  image->height = w;
+  image->byteSize = static_cast<std::uint32_t>(bytes);
+  return true;
+}
+
+int CStitchGrid::StitchRowsFirst(bool project, bool balance, StitchProgress* progress) {
+  return Assembly(*this, project, balance, progress).RowsFirst();
+}
+
+int CStitchGrid::StitchColumnsFirst(bool project, bool balance, StitchProgress* progress) {
+  return Assembly(*this, project, balance, progress).ColumnsFirst();
+}

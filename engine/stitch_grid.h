@@ -1,0 +1,68 @@
+// The table of images one stitch works on, and the whole-grid stitch.
+//
+// A CStitchGrid is a columns x rows table of pointers to the cell grid's
+// records, row-major. The Panorama dialog builds one for a press of the
+// stitch button, sets every cell (empty cells point at empty records) and
+// calls Rivoza, which checks the arrangement, makes working copies, runs the
+// assembly in the chosen order and hands the panorama to the host.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/image_record.h"
+#include "engine/stitch_services.h"
+
+// Results of Rivoza.
+constexpr int kRivozaDone = 0;
+constexpr int kRivozaNoImage = 1;
+constexpr int kRivozaOneImage = 2;
+constexpr int kRivozaNotARectangle = 3;
+constexpr int kRivozaJoinFailed = 5;      // or an unexpected exception, already reported
+constexpr int kRivozaNothingToReport = 6;  // declined, cancelled or already reported
+
+class CStitchGrid {
+ public:
+  CStitchGrid(std::uint32_t columnCount, std::uint32_t rowCount);
+  CStitchGrid(const CStitchGrid&) = delete;
+  CStitchGrid& operator=(const CStitchGrid&) = delete;
+  // Frees the table only; the records belong to the cell grid.
+  virtual ~CStitchGrid();
+
+  // Stores record at (column, row); false for a position outside the table.
+  bool SetCell(ImageRecord* record, std::uint32_t column, std::uint32_t row);
+  ImageRecord* Cell(std::uint32_t column, std::uint32_t row) const {
+    return cells[row * columns + column];
+  }
+
+  // Number of cells whose record holds an image.
+  int CountImages() const;
+  // True when the images exactly fill the usedColumns x usedRows rectangle
+  // at the top-left corner.
+  bool CheckArrangement(int* usedColumns, int* usedRows) const;
+  // True when every image of that rectangle has the size of cell (0, 0)'s.
+  bool HaveEqualSizes(int usedColumns, int usedRows) const;
+
+  // The whole stitch: 0 done, 1 no image, 2 one image, 3 not a rectangle,
+  // 5 a join failed or an unexpected error, 6 nothing further to report.
+  int Rivoza(bool rowsFirst, bool tryCylinder, bool balance);
+
+  // The two assembly orders on the records' working copies: 0 done, 5 or 6.
+  int StitchRowsFirst(bool project, bool balance, StitchProgress* progress);
+  int StitchColumnsFirst(bool project, bool balance, StitchProgress* progress);
+
+  std::uint32_t columns;
+  std::uint32_t rows;
+  ImageRecord** cells;
+};
+
+// The pair stitch as every join of the assembly uses it: full search, the
+// union of both images' rows, both sides balanced (or none), progress span
+// 10. True when the join succeeded, with the result in target.
+bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
+                     StitchProgress* progress);
+
+// Turns image a quarter turn in place, counter-clockwise or clockwise,
+// advancing the bar by 10 over its rows; a cancellation leaves the rest of
+// the new image undefined. Throws CMemoryException when the new buffer cannot
+// be allocated.
+bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* progress);
