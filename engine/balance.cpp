@@ -112,6 +112,19 @@ void ApplyToneLuts(unsigned char* pixels, int width, int height, const unsigned 
   }
 }
 
+BalanceRegion OverlapRegion(const RgbImage& A, const RgbImage& B, int dy, int ov) {
+  const long long wA = A.width;
+  BalanceRegion region;
+  region.x0 = static_cast<double>(wA - ov);
+  region.x1 = static_cast<double>(wA);
+  region.y0 = static_cast<double>(std::max(dy, 0));
+  region.y1 = static_cast<double>(std::min<long long>(static_cast<long long>(A.height) - 1,
+                                                      static_cast<long long>(dy) + B.height - 1));
+  region.placement.ax = static_cast<int>(wA - ov);
+  region.placement.ay = dy;
+  return region;
+}
+
 void PrepareToneTables(ToneTables* tables, const RgbImage* A, const RgbImage* B, int dy, int ov,
                        int adjustSide, int balanceMode) {
   tables->valid = false;
@@ -120,30 +133,21 @@ void PrepareToneTables(ToneTables* tables, const RgbImage* A, const RgbImage* B,
   // Negative modes are not balancing modes; a channel below 0 does not exist.
   if (balanceMode < 0 || balanceMode >= kBalanceOff) return;
 
-  // The overlap in A's frame, and the placement the measurement expects.
-  const long long wA = A->width;
-  const double x0 = static_cast<double>(wA - ov);
-  const double x1 = static_cast<double>(wA);
-  const double y0 = static_cast<double>(std::max<long long>(dy, 0));
-  const double y1 = static_cast<double>(
-      std::min<long long>(static_cast<long long>(A->height) - 1,
-                          static_cast<long long>(dy) + B->height - 1));
-  StitchPlacement placement;
-  placement.ax = static_cast<int>(wA - ov);
-  placement.ay = dy;
+  const BalanceRegion region = OverlapRegion(*A, *B, dy, ov);
   constexpr double kSampleStep = 10.0;
+  auto estimate = [&](ChannelBalance* curve, int channel) {
+    return EstimateBalance(curve, A, B, region.x0, region.y0, region.x1, region.y1,
+                           &region.placement, kSampleStep, adjustSide, channel);
+  };
 
   ChannelBalance curves[3];
   bool measured = true;
   if (balanceMode == kBalancePerChannel) {
     for (int c = 0; c < 3; ++c) {
-      measured = EstimateBalance(&curves[c], A, B, x0, y0, x1, y1, &placement, kSampleStep,
-                                 adjustSide, c) &&
-                 measured;
+      measured = estimate(&curves[c], c) && measured;
     }
   } else {
-    measured = EstimateBalance(&curves[balanceMode], A, B, x0, y0, x1, y1, &placement, kSampleStep,
-                               adjustSide, balanceMode);
+    measured = estimate(&curves[balanceMode], balanceMode);
     tables->channel = balanceMode;
   }
   if (!measured) return;

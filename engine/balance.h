@@ -76,6 +76,19 @@ void BuildToneLut(unsigned char* table, float gain, float offset);
 void ApplyToneLuts(unsigned char* pixels, int width, int height, const unsigned char* lut0,
                    const unsigned char* lut1, const unsigned char* lut2);
 
+// The overlap that the compositor measures for a pair whose right image B
+// starts at column wA - ov and row dy of A: x0 = wA - ov, x1 = wA,
+// y0 = max(dy, 0), y1 = min(hA - 1, dy + hB - 1), with B placed at
+// (ax, ay) = (wA - ov, dy). The last common row y1 is never sampled.
+struct BalanceRegion {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+  StitchPlacement placement;
+};
+BalanceRegion OverlapRegion(const RgbImage& A, const RgbImage& B, int dy, int ov);
+
 // The six tables of one composition: table k belongs to image k / 3 (0 = A,
 // 1 = B) and channel k % 3.
 struct ToneTables {
@@ -89,10 +102,9 @@ struct ToneTables {
   }
 };
 
-// The compositor's balancing of a pair whose right image B starts at column
-// wA - ov and row dy of A: estimates the channels that balanceMode asks for
-// over the overlap x0 = wA - ov, x1 = wA, y0 = max(dy, 0),
-// y1 = min(hA - 1, dy + hB - 1), and builds the six tables. balanceMode 3
+// The compositor's balancing of a pair: estimates the channels that
+// balanceMode asks for over OverlapRegion, with samples every 10 pixels, and
+// builds the six tables. balanceMode 3
 // measures all three channels (all three even after a failure) and uses each
 // channel's tables for its own byte; 0, 1 or 2 measures that channel only and
 // puts all three bytes through its tables (the other tables are built from

@@ -80,7 +80,7 @@ int PlanLayout(const RgbImage& A, const RgbImage& B, int dy, int ov, int band, i
   layout->band = band;
   layout->bandFromB = s;
   layout->bStart = A.width - q;
-  layout->bFrom = s + band;
+  layout->bFrom = ov - q;  // s + band when the images overlap, 0 across a gap
   return kStitchOk;
 }
 
