@@ -3,4 +3,5 @@
 
 #include "apps/cli.h"
 
+int RunPair(const Arguments& args);
 int RunRegister(const Arguments& args);

@@ -17,6 +17,10 @@ struct Command {
 const Command kCommands[] = {
     {"register", RunRegister, "register A B",
      "find where image B overlaps image A on the right; prints \"x y code\""},
+    {"pair", RunPair,
+     "pair A B -o OUT [--no-balance] [--extent 1|2|3] [--adjust 0|1|2] [--balance-mode 0..4]",
+     "join B to the right of A, brightness balanced, and write OUT (.png, .jpg);\n"
+     "      prints \"code ax ay\""},
 };
 
 void PrintUsage(std::FILE* out) {
