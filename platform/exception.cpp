@@ -1,6 +1,9 @@
 #include "platform/exception.h"
 
 #include <cstring>
+#include <string>
+
+#include "platform/resource.h"
 
 namespace {
 
@@ -16,6 +19,18 @@ bool CopyMessage(const char* text, char* buffer, unsigned maxLength) {
 bool CException::GetErrorMessage(char* buffer, unsigned maxLength) const {
   if (buffer != nullptr && maxLength > 0) buffer[0] = '\0';
   return false;
+}
+
+int CException::ReportError(UINT type, UINT messageId) {
+  char text[512];
+  std::string message;
+  if (GetErrorMessage(text, sizeof text) && text[0] != '\0') {
+    message = text;
+  } else if (messageId != 0) {
+    message = AfxLoadString(messageId);
+  }
+  if (message.empty()) message = "No error message is available.";
+  return AfxMessageBox(message.c_str(), type);
 }
 
 void CException::Delete() {

@@ -7,6 +7,9 @@
 
 #include <string>
 
+#include "platform/message_box.h"
+#include "platform/types.h"
+
 class CException {
  public:
   CException() = default;
@@ -17,6 +20,11 @@ class CException {
   // Writes a user-facing description into buffer (at most maxLength bytes with
   // the terminator). Returns false when there is none.
   virtual bool GetErrorMessage(char* buffer, unsigned maxLength) const;
+
+  // The class library's own report: a message box (AfxMessageBox) with the
+  // exception's message, else string messageId of the current module, else a
+  // fixed text. Returns the box's answer.
+  virtual int ReportError(UINT type = MB_OK, UINT messageId = 0);
 
   // Releases the exception object unless it is a static one.
   void Delete();

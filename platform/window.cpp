@@ -1,10 +1,13 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "platform/input.h"
 
 namespace {
 
@@ -16,16 +19,30 @@ struct WindowEntry {
   int id = 0;
   std::string text;
   RECT rect;
+  std::string className;
   bool destroying = false;
 };
 
+struct Poller {
+  int token;
+  InputPoller poll;
+};
+
 // All state of the user-interface thread. Handles count up from 1 and are
-// never reused; an ordered map keeps creation order for destruction walks.
+// never reused; an ordered map keeps creation order for destruction walks and
+// sibling order.
 struct ThreadState {
   std::map<std::uintptr_t, WindowEntry> windows;
   std::uintptr_t nextHandle = 1;
   std::deque<MSG> queue;
   MessageSource source;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND mainWindow = nullptr;
+  std::vector<WindowObserver*> observers;
+  std::vector<Poller> pollers;
+  int nextPollerToken = 1;
+  bool polling = false;
 };
 
 ThreadState& State() {
@@ -34,11 +51,18 @@ ThreadState& State() {
 }
 
 std::uintptr_t Key(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+HWND Handle(std::uintptr_t key) { return reinterpret_cast<HWND>(key); }
 
 WindowEntry* Find(HWND hwnd) {
   auto& windows = State().windows;
   auto it = windows.find(Key(hwnd));
   return it == windows.end() ? nullptr : &it->second;
+}
+
+// A window that calls may act on: registered and not being torn down.
+WindowEntry* FindLive(HWND hwnd) {
+  WindowEntry* entry = Find(hwnd);
+  return entry != nullptr && !entry->destroying ? entry : nullptr;
 }
 
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -55,14 +79,88 @@ void DropMessagesForDeadWindows() {
   });
 }
 
+// The frame around the client area that a style asks for.
+struct Insets {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+};
+
+constexpr LONG kScreenWidth = 1024;
+constexpr LONG kScreenHeight = 768;
+constexpr LONG kCaptionHeight = 19;
+constexpr LONG kBorder = 1;
+constexpr LONG kDialogFrame = 3;
+constexpr LONG kSizingFrame = 4;
+
+Insets NonClientInsets(DWORD style) {
+  const bool child = (style & WS_CHILD) != 0;
+  LONG frame = 0;
+  if ((style & WS_THICKFRAME) != 0 && !child) {
+    frame = kSizingFrame;
+  } else if ((style & WS_DLGFRAME) != 0 || (!child && (style & DS_MODALFRAME) != 0)) {
+    frame = kDialogFrame;
+  } else if ((style & WS_BORDER) != 0) {
+    frame = kBorder;
+  }
+  const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+  return Insets{frame, frame + caption, frame, frame};
+}
+
+LONG Width(const RECT& r) { return r.right - r.left; }
+LONG Height(const RECT& r) { return r.bottom - r.top; }
+
+// The screen position of the client area's top-left corner.
+POINT ClientOrigin(HWND hwnd) {
+  POINT origin;
+  const WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr) return origin;
+  const Insets insets = NonClientInsets(entry->style);
+  origin.x = entry->rect.left + insets.left;
+  origin.y = entry->rect.top + insets.top;
+  if (entry->parent != nullptr) {
+    const POINT parentOrigin = ClientOrigin(entry->parent);
+    origin.x += parentOrigin.x;
+    origin.y += parentOrigin.y;
+  }
+  return origin;
+}
+
+bool IsTopLevel(const WindowEntry& entry) { return entry.parent == nullptr; }
+
+// Where activation goes when the active window disappears: its owner, else
+// the main window, when that can take it.
+HWND NextActiveWindow(HWND leaving) {
+  const WindowEntry* entry = Find(leaving);
+  const HWND candidates[] = {entry != nullptr ? entry->owner : nullptr, State().mainWindow};
+  for (HWND candidate : candidates) {
+    if (candidate != nullptr && candidate != leaving && FindLive(candidate) != nullptr &&
+        AcceptsInput(candidate)) {
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
+bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
+  for (HWND h = hwnd; h != nullptr; h = GetParent(h)) {
+    if (h == ancestor) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation and messages
 
 HWND CreatePlatformWindow(WindowDesc desc) {
   ThreadState& state = State();
   if (desc.parent != nullptr && Find(desc.parent) == nullptr) return nullptr;
   if (desc.owner != nullptr && Find(desc.owner) == nullptr) return nullptr;
 
-  HWND hwnd = reinterpret_cast<HWND>(state.nextHandle++);
+  HWND hwnd = Handle(state.nextHandle++);
   WindowEntry entry;
   entry.proc = std::move(desc.proc);
   entry.parent = desc.parent;
@@ -71,23 +169,25 @@ HWND CreatePlatformWindow(WindowDesc desc) {
   entry.id = desc.id;
   entry.text = std::move(desc.text);
   entry.rect = desc.rect;
+  entry.className = std::move(desc.className);
   state.windows.emplace(Key(hwnd), std::move(entry));
 
   if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
   }
+  NotifyWindowChanged(hwnd, WindowEvent::kCreated);
   return hwnd;
 }
 
-BOOL IsWindow(HWND hwnd) {
-  const WindowEntry* entry = Find(hwnd);
-  return entry != nullptr && !entry->destroying;
-}
+BOOL IsWindow(HWND hwnd) { return FindLive(hwnd) != nullptr; }
 
 BOOL DestroyWindow(HWND hwnd) {
-  WindowEntry* entry = Find(hwnd);
-  if (entry == nullptr || entry->destroying) return FALSE;
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  NotifyWindowChanged(hwnd, WindowEvent::kDestroying);
+  entry = FindLive(hwnd);  // an observer may not destroy it, but be safe
+  if (entry == nullptr) return FALSE;
   entry->destroying = true;
 
   SendMessage(hwnd, WM_DESTROY, 0, 0);
@@ -96,17 +196,23 @@ BOOL DestroyWindow(HWND hwnd) {
   // destroying them changes the registry.
   std::vector<HWND> dependants;
   for (const auto& [key, other] : State().windows) {
-    if (other.parent == hwnd || other.owner == hwnd) {
-      dependants.push_back(reinterpret_cast<HWND>(key));
-    }
+    if (other.parent == hwnd || other.owner == hwnd) dependants.push_back(Handle(key));
   }
   for (HWND dependant : dependants) DestroyWindow(dependant);
+
+  ThreadState& state = State();
+  if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) state.focus = nullptr;
+  if (state.mainWindow == hwnd) state.mainWindow = nullptr;
+  if (state.active == hwnd) {
+    state.active = nullptr;
+    if (HWND next = NextActiveWindow(hwnd)) SetActiveWindow(next);
+  }
 
   // WM_NCDESTROY is the last message a window sees; the procedure is moved out
   // so that it may safely delete the object it belongs to.
   if (WindowEntry* last = Find(hwnd)) {
     WindowProc proc = std::move(last->proc);
-    State().windows.erase(Key(hwnd));
+    state.windows.erase(Key(hwnd));
     if (proc) proc(hwnd, WM_NCDESTROY, 0, 0);
   }
   DropMessagesForDeadWindows();
@@ -115,7 +221,8 @@ BOOL DestroyWindow(HWND hwnd) {
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WindowEntry* entry = Find(hwnd);
-  if (entry == nullptr || !entry->proc) return 0;
+  if (entry == nullptr) return 0;
+  if (!entry->proc) return DefWindowProc(hwnd, message, wParam, lParam);
   // Copy the procedure: it may destroy its own window while it runs.
   WindowProc proc = entry->proc;
   return proc(hwnd, message, wParam, lParam);
@@ -137,6 +244,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  PollInput();
   DropMessagesForDeadWindows();
   auto& queue = State().queue;
   auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& queued) {
@@ -201,4 +309,445 @@ DWORD GetWindowStyle(HWND hwnd) {
 int PendingMessageCount() {
   DropMessagesForDeadWindows();
   return static_cast<int>(State().queue.size());
+}
+
+// ---------------------------------------------------------------------------
+// Default processing
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr) return 0;
+  switch (message) {
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      entry->text = text != nullptr ? text : "";
+      NotifyWindowChanged(hwnd, WindowEvent::kTextChanged);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buffer = reinterpret_cast<char*>(lParam);
+      if (buffer == nullptr || wParam == 0) return 0;
+      const std::size_t count = std::min<std::size_t>(entry->text.size(), wParam - 1);
+      std::memcpy(buffer, entry->text.data(), count);
+      buffer[count] = '\0';
+      return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(entry->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+WindowProc SetWindowProcedure(HWND hwnd, WindowProc proc) {
+  WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr) return {};
+  std::swap(entry->proc, proc);
+  return proc;
+}
+
+// ---------------------------------------------------------------------------
+// Text, style and state
+
+BOOL SetWindowText(HWND hwnd, const char* text) {
+  if (!IsWindow(hwnd)) return FALSE;
+  return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+int GetWindowText(HWND hwnd, char* buffer, int maxCount) {
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  buffer[0] = '\0';
+  return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
+                                      reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND hwnd) {
+  return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+std::string GetWindowTextString(HWND hwnd) {
+  const int length = GetWindowTextLength(hwnd);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const int copied = GetWindowText(hwnd, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+  return text;
+}
+
+DWORD SetWindowStyle(HWND hwnd, DWORD style) {
+  WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr) return 0;
+  return std::exchange(entry->style, style);
+}
+
+std::string GetWindowClassName(HWND hwnd) {
+  const WindowEntry* entry = Find(hwnd);
+  return entry == nullptr ? std::string() : entry->className;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  const bool wasDisabled = (entry->style & WS_DISABLED) != 0;
+  if (wasDisabled == !enable) return wasDisabled ? TRUE : FALSE;
+  if (enable) {
+    entry->style &= ~WS_DISABLED;
+  } else {
+    entry->style |= WS_DISABLED;
+    ThreadState& state = State();
+    if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) SetFocus(nullptr);
+  }
+  SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  NotifyWindowChanged(hwnd, WindowEvent::kEnabledChanged);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  const WindowEntry* entry = FindLive(hwnd);
+  return entry != nullptr && (entry->style & WS_DISABLED) == 0;
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  const bool wasVisible = (entry->style & WS_VISIBLE) != 0;
+  const bool show = command != SW_HIDE;
+  const bool topLevel = IsTopLevel(*entry);
+  if (show != wasVisible) {
+    if (show) {
+      entry->style |= WS_VISIBLE;
+    } else {
+      entry->style &= ~WS_VISIBLE;
+    }
+    SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    NotifyWindowChanged(hwnd, show ? WindowEvent::kShown : WindowEvent::kHidden);
+  }
+  ThreadState& state = State();
+  if (show && topLevel && (command == SW_SHOW || command == SW_SHOWNORMAL)) {
+    SetActiveWindow(hwnd);
+  } else if (!show) {
+    if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) SetFocus(nullptr);
+    if (state.active == hwnd) SetActiveWindow(NextActiveWindow(hwnd));
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  for (HWND h = hwnd; h != nullptr; h = GetParent(h)) {
+    if ((GetWindowStyle(h) & WS_VISIBLE) == 0) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL AcceptsInput(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  for (HWND h = hwnd; h != nullptr; h = GetParent(h)) {
+    const DWORD style = GetWindowStyle(h);
+    if ((style & WS_VISIBLE) == 0 || (style & WS_DISABLED) != 0) return FALSE;
+  }
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN:
+      return kScreenWidth;
+    case SM_CYSCREEN:
+      return kScreenHeight;
+    case SM_CYCAPTION:
+      return kCaptionHeight;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return kBorder;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+      return kDialogFrame;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return kSizingFrame;
+    default:
+      return 0;
+  }
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL /*menu*/) {
+  if (rect == nullptr) return FALSE;
+  const Insets insets = NonClientInsets(style);
+  rect->left -= insets.left;
+  rect->top -= insets.top;
+  rect->right += insets.right;
+  rect->bottom += insets.bottom;
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  const WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr || rect == nullptr) return FALSE;
+  POINT offset;
+  if (entry->parent != nullptr) offset = ClientOrigin(entry->parent);
+  rect->left = entry->rect.left + offset.x;
+  rect->top = entry->rect.top + offset.y;
+  rect->right = entry->rect.right + offset.x;
+  rect->bottom = entry->rect.bottom + offset.y;
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  const WindowEntry* entry = Find(hwnd);
+  if (entry == nullptr || rect == nullptr) return FALSE;
+  const Insets insets = NonClientInsets(entry->style);
+  rect->left = 0;
+  rect->top = 0;
+  rect->right = std::max<LONG>(0, Width(entry->rect) - insets.left - insets.right);
+  rect->bottom = std::max<LONG>(0, Height(entry->rect) - insets.top - insets.bottom);
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  if (Find(hwnd) == nullptr || point == nullptr) return FALSE;
+  const POINT origin = ClientOrigin(hwnd);
+  point->x += origin.x;
+  point->y += origin.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  if (Find(hwnd) == nullptr || point == nullptr) return FALSE;
+  const POINT origin = ClientOrigin(hwnd);
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  const POINT fromOrigin = from != nullptr ? ClientOrigin(from) : POINT{};
+  const POINT toOrigin = to != nullptr ? ClientOrigin(to) : POINT{};
+  const LONG dx = fromOrigin.x - toOrigin.x;
+  const LONG dy = fromOrigin.y - toOrigin.y;
+  for (UINT i = 0; points != nullptr && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return static_cast<int>(MAKELONG(static_cast<unsigned>(dx), static_cast<unsigned>(dy)));
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy, UINT flags) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  const RECT old = entry->rect;
+  RECT rect = old;
+  if ((flags & SWP_NOMOVE) == 0) {
+    rect.left = x;
+    rect.top = y;
+  }
+  const LONG width = (flags & SWP_NOSIZE) == 0 ? std::max(cx, 0) : Width(old);
+  const LONG height = (flags & SWP_NOSIZE) == 0 ? std::max(cy, 0) : Height(old);
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  entry->rect = rect;
+
+  const bool moved = rect.left != old.left || rect.top != old.top;
+  const bool sized = Width(rect) != Width(old) || Height(rect) != Height(old);
+  if (moved) {
+    const Insets insets = NonClientInsets(entry->style);
+    SendMessage(hwnd, WM_MOVE, 0,
+                MAKELPARAM(static_cast<unsigned>(rect.left + insets.left),
+                           static_cast<unsigned>(rect.top + insets.top)));
+  }
+  if (sized) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom)));
+  }
+  if (moved || sized) NotifyWindowChanged(hwnd, WindowEvent::kMoved);
+  if ((flags & SWP_SHOWWINDOW) != 0) {
+    ShowWindow(hwnd, (flags & SWP_NOACTIVATE) != 0 ? SW_SHOWNA : SW_SHOW);
+  } else if ((flags & SWP_HIDEWINDOW) != 0) {
+    ShowWindow(hwnd, SW_HIDE);
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL /*repaint*/) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---------------------------------------------------------------------------
+// Relations
+
+HWND GetDlgItem(HWND parent, int id) {
+  if (FindLive(parent) == nullptr) return nullptr;
+  for (const auto& [key, entry] : State().windows) {
+    if (entry.parent == parent && entry.id == id && !entry.destroying) return Handle(key);
+  }
+  return nullptr;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  const WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return nullptr;
+  const auto& windows = State().windows;
+  switch (relation) {
+    case GW_OWNER:
+      return entry->owner;
+    case GW_CHILD:
+      for (const auto& [key, other] : windows) {
+        if (other.parent == hwnd && !other.destroying) return Handle(key);
+      }
+      return nullptr;
+    case GW_HWNDNEXT: {
+      if (entry->parent == nullptr) return nullptr;
+      for (auto it = windows.upper_bound(Key(hwnd)); it != windows.end(); ++it) {
+        if (it->second.parent == entry->parent && !it->second.destroying) return Handle(it->first);
+      }
+      return nullptr;
+    }
+    case GW_HWNDPREV: {
+      if (entry->parent == nullptr) return nullptr;
+      auto it = windows.find(Key(hwnd));
+      while (it != windows.begin()) {
+        --it;
+        if (it->second.parent == entry->parent && !it->second.destroying) return Handle(it->first);
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  if (parent == nullptr || !IsWindow(hwnd)) return FALSE;
+  for (HWND h = GetParent(hwnd); h != nullptr; h = GetParent(h)) {
+    if (h == parent) return TRUE;
+  }
+  return FALSE;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  if (!IsWindow(hwnd)) return nullptr;
+  if (flags == GA_PARENT) return GetParent(hwnd);
+  if (flags != GA_ROOT) return nullptr;
+  HWND root = hwnd;
+  while (HWND parent = GetParent(root)) root = parent;
+  return root;
+}
+
+void SetMainWindow(HWND hwnd) { State().mainWindow = IsWindow(hwnd) ? hwnd : nullptr; }
+
+HWND GetMainWindow() { return State().mainWindow; }
+
+// ---------------------------------------------------------------------------
+// Focus and activation
+
+HWND SetFocus(HWND hwnd) {
+  ThreadState& state = State();
+  if (hwnd != nullptr && !IsWindow(hwnd)) return nullptr;
+  const HWND previous = state.focus;
+  if (hwnd == previous) return previous;
+  state.focus = hwnd;
+  if (previous != nullptr && IsWindow(previous)) {
+    SendMessage(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  }
+  if (hwnd != nullptr) {
+    const HWND root = GetAncestor(hwnd, GA_ROOT);
+    if (root != state.active) SetActiveWindow(root);
+    if (state.focus == hwnd) {
+      SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    }
+  }
+  return previous;
+}
+
+HWND GetFocus() { return State().focus; }
+
+HWND SetActiveWindow(HWND hwnd) {
+  ThreadState& state = State();
+  if (hwnd != nullptr) {
+    if (!IsWindow(hwnd)) return nullptr;
+    hwnd = GetAncestor(hwnd, GA_ROOT);
+  }
+  const HWND previous = state.active;
+  if (hwnd == previous) return previous;
+  state.active = hwnd;
+  if (previous != nullptr && IsWindow(previous)) {
+    SendMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+    if (state.focus != nullptr && IsSelfOrDescendant(state.focus, previous)) {
+      SetFocus(nullptr);
+    }
+  }
+  if (hwnd != nullptr) SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  return previous;
+}
+
+HWND GetActiveWindow() { return State().active; }
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  SetActiveWindow(hwnd);
+  return TRUE;
+}
+
+HWND GetForegroundWindow() { return State().active; }
+
+// ---------------------------------------------------------------------------
+// Observers and input pollers
+
+void AddWindowObserver(WindowObserver* observer) {
+  auto& observers = State().observers;
+  if (observer == nullptr ||
+      std::find(observers.begin(), observers.end(), observer) != observers.end()) {
+    return;
+  }
+  observers.push_back(observer);
+}
+
+void RemoveWindowObserver(WindowObserver* observer) {
+  std::erase(State().observers, observer);
+}
+
+void NotifyWindowChanged(HWND hwnd, WindowEvent event) {
+  // A copy: an observer may remove itself (or another) while it is called.
+  const std::vector<WindowObserver*> observers = State().observers;
+  for (WindowObserver* observer : observers) {
+    const auto& current = State().observers;
+    if (std::find(current.begin(), current.end(), observer) != current.end()) {
+      observer->WindowChanged(hwnd, event);
+    }
+  }
+}
+
+int AddInputPoller(InputPoller poller) {
+  ThreadState& state = State();
+  const int token = state.nextPollerToken++;
+  state.pollers.push_back(Poller{token, std::move(poller)});
+  return token;
+}
+
+void RemoveInputPoller(int token) {
+  std::erase_if(State().pollers, [token](const Poller& p) { return p.token == token; });
+}
+
+void PollInput() {
+  ThreadState& state = State();
+  if (state.polling || state.pollers.empty()) return;
+  struct PollingFlag {
+    bool& flag;
+    explicit PollingFlag(bool& f) : flag(f) { flag = true; }
+    ~PollingFlag() { flag = false; }
+  } polling(state.polling);
+  // A copy: a poller may add or remove pollers.
+  std::vector<InputPoller> pollers;
+  for (const Poller& p : state.pollers) pollers.push_back(p.poll);
+  for (const InputPoller& poll : pollers) {
+    if (poll) poll();
+  }
 }

@@ -9,6 +9,14 @@
 // queue, which PeekMessage/GetMessage take from and DispatchMessage hands to
 // the window. Messages posted to a window that is destroyed before they are
 // taken are dropped.
+//
+// Geometry: a child window's rectangle is kept in its parent's client
+// coordinates, a top-level window's in screen coordinates. The non-client
+// frame (caption, borders) follows from the style and fixed system metrics,
+// so every layout is the same on every machine.
+//
+// Sections: creation and messages; default processing; text, style and
+// state; geometry; relations; focus and activation; observers.
 #pragma once
 
 #include <functional>
@@ -17,6 +25,24 @@
 #include "platform/types.h"
 
 using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+// Window styles.
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // top-level windows only
+// A dialog frame for a top-level dialog window (the same bit means other
+// things in child controls' styles).
+constexpr DWORD DS_MODALFRAME = 0x00000080;
 
 // What CreatePlatformWindow needs to make a window.
 struct WindowDesc {
@@ -27,6 +53,7 @@ struct WindowDesc {
   int id = 0;               // control identifier of a child window
   std::string text;
   RECT rect;
+  std::string className;    // kind of window, e.g. "Button"; for observers
 };
 
 // Makes a window and sends it WM_CREATE. A procedure that answers WM_CREATE
@@ -81,3 +108,186 @@ DWORD GetWindowStyle(HWND hwnd);
 
 // The number of messages waiting in the queue, for tests and diagnostics.
 int PendingMessageCount();
+
+// ---------------------------------------------------------------------------
+// Default processing
+
+// What a window does with a message its procedure leaves alone: WM_SETTEXT
+// stores the text (lParam a NUL-terminated UTF-8 string, null for empty),
+// WM_GETTEXT copies it into the buffer at lParam of wParam bytes and returns
+// the bytes copied, WM_GETTEXTLENGTH returns its length, WM_CLOSE destroys the
+// window. Everything else gives 0. A window made without a procedure gets
+// exactly this.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Replaces the window's procedure and returns the old one (empty for an
+// invalid handle). A subclassing procedure passes what it does not handle to
+// the old one.
+WindowProc SetWindowProcedure(HWND hwnd, WindowProc proc);
+
+// ---------------------------------------------------------------------------
+// Text, style and state
+
+// Sends WM_SETTEXT; the window's procedure decides whether the text changes.
+BOOL SetWindowText(HWND hwnd, const char* text);
+// Sends WM_GETTEXT: at most maxCount - 1 bytes and a terminator.
+int GetWindowText(HWND hwnd, char* buffer, int maxCount);
+int GetWindowTextLength(HWND hwnd);
+std::string GetWindowTextString(HWND hwnd);
+
+// Replaces the style bits and returns the old ones. Visibility and the
+// enabled state have their own calls, which also notify the window.
+DWORD SetWindowStyle(HWND hwnd, DWORD style);
+
+// The class name given at creation ("" when none).
+std::string GetWindowClassName(HWND hwnd);
+
+// Enables or disables mouse and keyboard input to the window and sends
+// WM_ENABLE when the state changes. A window losing input also loses the
+// focus. Returns non-zero when the window was disabled before the call.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+// True when the window itself is enabled (its parents are not looked at).
+BOOL IsWindowEnabled(HWND hwnd);
+
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_SHOWNA = 8;
+
+// Shows or hides the window (WM_SHOWWINDOW when that changes). Showing a
+// top-level window with SW_SHOW or SW_SHOWNORMAL also activates it; hiding
+// the active window hands activation on as destroying it would. Returns
+// non-zero when the window was visible before.
+BOOL ShowWindow(HWND hwnd, int command);
+// True when the window and all its parents have WS_VISIBLE.
+BOOL IsWindowVisible(HWND hwnd);
+
+// True when the window can take the user's input now: it is visible and
+// enabled, and so are all its parents.
+BOOL AcceptsInput(HWND hwnd);
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+
+// The fixed metrics of the headless screen (0 for an unknown index).
+int GetSystemMetrics(int index);
+
+// Grows a client rectangle into the window rectangle that a window of this
+// style needs around it.
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+
+// The window rectangle in screen coordinates.
+BOOL GetWindowRect(HWND hwnd, RECT* rect);
+// The client area in client coordinates: left and top are 0.
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// Converts points from one window's client coordinates to another's (null
+// stands for the screen). Returns the offset packed as MAKELONG(dx, dy).
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
+
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+
+// Moves and sizes the window (x, y in the parent's client coordinates for a
+// child window, screen coordinates otherwise). WM_MOVE and WM_SIZE are sent
+// synchronously when the position or the size changes. The headless screen
+// has no stacking order; insertAfter is accepted and ignored.
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+
+// ---------------------------------------------------------------------------
+// Relations
+
+// The child window with the control identifier id, or null.
+HWND GetDlgItem(HWND parent, int id);
+
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+
+// Children are ordered by creation: GW_CHILD gives the first child,
+// GW_HWNDNEXT/GW_HWNDPREV the siblings after and before.
+HWND GetWindow(HWND hwnd, UINT relation);
+
+// True when hwnd is a child (or grandchild ...) of parent.
+BOOL IsChild(HWND parent, HWND hwnd);
+
+constexpr UINT GA_PARENT = 1;
+constexpr UINT GA_ROOT = 2;
+
+// GA_PARENT: the parent; GA_ROOT: the top-level window that contains hwnd
+// (hwnd itself when it has no parent).
+HWND GetAncestor(HWND hwnd, UINT flags);
+
+// The main window of the thread: the host's main window, which modeless
+// dialogs without a parent and message boxes without an owner fall back on.
+// Cleared when that window is destroyed.
+void SetMainWindow(HWND hwnd);
+HWND GetMainWindow();
+
+// ---------------------------------------------------------------------------
+// Focus and activation
+
+// Moves the keyboard focus (null clears it), sending WM_KILLFOCUS and
+// WM_SETFOCUS, and activates the top-level window that contains the new
+// focus. Returns the previous focus window; null for an invalid handle.
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+
+// There is one thread and one screen, so the active window is also the
+// foreground window. SetActiveWindow sends WM_ACTIVATE (WA_INACTIVE to the old,
+// WA_ACTIVE to the new window) and returns the previous one.
+HWND SetActiveWindow(HWND hwnd);
+HWND GetActiveWindow();
+// Activates the top-level window that contains hwnd.
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+
+// ---------------------------------------------------------------------------
+// Observers: what a screen would see. The headless platform draws nothing;
+// presenters (a terminal progress line, later a display backend) watch
+// windows appear, change and go.
+
+enum class WindowEvent {
+  kCreated,
+  kDestroying,      // sent before WM_DESTROY: the window and its children are still intact
+  kShown,
+  kHidden,
+  kTextChanged,
+  kEnabledChanged,
+  kMoved,           // position or size
+  kStateChanged,    // a control's own state (check mark, bar position, ...)
+};
+
+class WindowObserver {
+ public:
+  virtual ~WindowObserver() = default;
+  virtual void WindowChanged(HWND hwnd, WindowEvent event) = 0;
+};
+
+// Observers are called in the order they were added; adding the same one
+// twice has no effect.
+void AddWindowObserver(WindowObserver* observer);
+void RemoveWindowObserver(WindowObserver* observer);
+
+// Tells the observers about a change. Controls call it with kStateChanged.
+void NotifyWindowChanged(HWND hwnd, WindowEvent event);

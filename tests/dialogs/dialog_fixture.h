@@ -1,0 +1,57 @@
+// What dialog tests run in: the component's module state (its own resources
+// current), a main window standing for the host's, and an empty queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/message_box.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+#include "platform/wnd.h"
+#include "resources/rivoza_resources.h"
+
+namespace testing_dialogs {
+
+inline void DrainQueue() {
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// The text of control id of dialog.
+inline std::string ItemText(HWND dialog, int id) {
+  return GetWindowTextString(GetDlgItem(dialog, id));
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DrainQueue();
+    ClearShownMessageBoxes();
+    ClearBeeps();
+    m_state.m_hCurrentInstanceHandle = RivozaResourceInstance();
+    m_state.m_hCurrentResourceHandle = RivozaResourceInstance();
+    ASSERT_TRUE(m_mainWindow.CreateEx(WS_POPUP | WS_CAPTION | WS_VISIBLE, "Host",
+                                      RECT{100, 100, 700, 500}, nullptr));
+    SetMainWindow(m_mainWindow.m_hWnd);
+  }
+
+  void TearDown() override {
+    m_mainWindow.DestroyWindow();
+    SetMainWindow(nullptr);
+    SetUserResponder(nullptr);
+    DrainQueue();
+  }
+
+  HWND MainWindow() const { return m_mainWindow.m_hWnd; }
+  CWnd& MainWnd() { return m_mainWindow; }
+
+ private:
+  AFX_MODULE_STATE m_state;
+  CModuleStateGuard m_guard{&m_state};
+  CWnd m_mainWindow;
+};
+
+}  // namespace testing_dialogs
