@@ -10,19 +10,75 @@ bool Samplable(const RgbImage* image) {
   return image != nullptr && image->pixels != nullptr && image->width >= 2 && image->height >= 2;
 }
 
+bool SampleArgumentsValid(const BalanceSamples* samples, const RgbImage* A, const RgbImage* B,
+                          const StitchPlacement* placement, double step, int channel) {
+  return samples != nullptr && placement != nullptr && Samplable(A) && Samplable(B) &&
+         channel >= 0 && channel <= 2 && step > 0;
+}
+
+// Whole numbers small enough that every position of the grid, in doubles and
+// as the float handed to SampleBilinear, is the same whole number.
+constexpr double kWholeLimit = 1 << 23;
+
+bool SmallWhole(double v) { return std::floor(v) == v && std::fabs(v) <= kWholeLimit; }
+
+// The byte that SampleBilinear returns at a whole position: both fractions
+// are 0 after the edge clamp, so the interpolation gives back the byte of the
+// clamped cell exactly.
+int ClampedCell(double position, int size) {
+  const int cell = static_cast<int>(position);
+  return cell < 0 ? 0 : cell > size - 2 ? size - 2 : cell;
+}
+
 }  // namespace
 
 bool SampleOverlap(BalanceSamples* samples, const RgbImage* A, const RgbImage* B, double x0,
                    double y0, double x1, double y1, const StitchPlacement* placement, double step,
                    int channel) {
-  if (samples == nullptr || placement == nullptr || !Samplable(A) || !Samplable(B)) return false;
-  if (channel < 0 || channel > 2 || !(step > 0)) return false;
+  if (!SampleArgumentsValid(samples, A, B, placement, step, channel)) return false;
+  const double shiftX = static_cast<double>(placement->ax) - placement->bx;
+  const double shiftY = static_cast<double>(placement->ay) - placement->by;
+  const bool wholeGrid = SmallWhole(x0) && SmallWhole(y0) && SmallWhole(step) &&
+                         SmallWhole(shiftX) && SmallWhole(shiftY) &&
+                         std::min(x1, kWholeLimit) == x1 && std::min(y1, kWholeLimit) == y1;
+  if (!wholeGrid) {
+    return SampleOverlapBilinear(samples, A, B, x0, y0, x1, y1, placement, step, channel);
+  }
+  // Every position is a whole number: read the bytes directly. The sums run
+  // in the same order and in doubles, so they are those of the bilinear
+  // sampling bit for bit.
+  const std::size_t strideA = static_cast<std::size_t>(A->width) * kBytesPerPixel;
+  const std::size_t strideB = static_cast<std::size_t>(B->width) * kBytesPerPixel;
+  BalanceSamples sums;
+  for (double y = y0; y < y1; y += step) {
+    const unsigned char* rowA = A->pixels + ClampedCell(y, A->height) * strideA + channel;
+    const unsigned char* rowB = B->pixels + ClampedCell(y - shiftY, B->height) * strideB + channel;
+    for (double x = x0; x < x1; x += step) {
+      const double a = rowA[ClampedCell(x, A->width) * kBytesPerPixel];
+      const double b = rowB[ClampedCell(x - shiftX, B->width) * kBytesPerPixel];
+      sums.sumA += a;
+      sums.sumB += b;
+      sums.sumSqA += a * a;
+      sums.sumSqB += b * b;
+      ++sums.count;
+    }
+  }
+  *samples = sums;
+  return true;
+}
+
+bool SampleOverlapBilinear(BalanceSamples* samples, const RgbImage* A, const RgbImage* B,
+                           double x0, double y0, double x1, double y1,
+                           const StitchPlacement* placement, double step, int channel) {
+  if (!SampleArgumentsValid(samples, A, B, placement, step, channel)) return false;
   // B's frame is A's shifted by the placement.
   const double shiftX = static_cast<double>(placement->ax) - placement->bx;
   const double shiftY = static_cast<double>(placement->ay) - placement->by;
   BalanceSamples sums;
   for (double y = y0; y < y1; y += step) {
+    if (!(y + step > y)) break;  // a step too small to move on
     for (double x = x0; x < x1; x += step) {
+      if (!(x + step > x)) break;
       const double a = SampleBilinear(A->pixels, A->width, A->height, static_cast<float>(x),
                                       static_cast<float>(y), channel);
       const double b = SampleBilinear(B->pixels, B->width, B->height, static_cast<float>(x - shiftX),
@@ -38,14 +94,9 @@ bool SampleOverlap(BalanceSamples* samples, const RgbImage* A, const RgbImage* B
   return true;
 }
 
-bool EstimateBalance(ChannelBalance* balance, const RgbImage* A, const RgbImage* B, double x0,
-                     double y0, double x1, double y1, const StitchPlacement* placement,
-                     double step, int adjustSide, int channel) {
+bool BalanceFromSamples(ChannelBalance* balance, const BalanceSamples& s, int adjustSide) {
   if (balance == nullptr) return false;
   *balance = ChannelBalance{};
-  if (adjustSide >= 3) return false;
-  BalanceSamples s;
-  if (!SampleOverlap(&s, A, B, x0, y0, x1, y1, placement, step, channel)) return false;
   if (s.count == 0) return false;
   const double n = static_cast<double>(s.count);
   const double meanA = s.sumA / n;
@@ -58,6 +109,17 @@ bool EstimateBalance(ChannelBalance* balance, const RgbImage* A, const RgbImage*
   const double sdA = std::sqrt(meanSqA - meanA * meanA);
   const double sdB = std::sqrt(meanSqB - meanB * meanB);
   return SolveBalance(balance, adjustSide, meanA, meanB, sdA, sdB);
+}
+
+bool EstimateBalance(ChannelBalance* balance, const RgbImage* A, const RgbImage* B, double x0,
+                     double y0, double x1, double y1, const StitchPlacement* placement,
+                     double step, int adjustSide, int channel) {
+  if (balance == nullptr) return false;
+  *balance = ChannelBalance{};
+  if (adjustSide >= 3) return false;
+  BalanceSamples s;
+  if (!SampleOverlap(&s, A, B, x0, y0, x1, y1, placement, step, channel)) return false;
+  return BalanceFromSamples(balance, s, adjustSide);
 }
 
 bool SolveBalance(ChannelBalance* balance, int adjustSide, double meanA, double meanB, double sdA,

@@ -51,6 +51,18 @@ bool SampleOverlap(BalanceSamples* samples, const RgbImage* A, const RgbImage* B
                    double y0, double x1, double y1, const StitchPlacement* placement, double step,
                    int channel);
 
+// The same sums, each value sampled by SampleBilinear as written. SampleOverlap
+// reads the bytes directly when every position is a whole number (as in every
+// composition) and gives the same sums; this is its plain form and its path
+// for fractional grids.
+bool SampleOverlapBilinear(BalanceSamples* samples, const RgbImage* A, const RgbImage* B,
+                           double x0, double y0, double x1, double y1,
+                           const StitchPlacement* placement, double step, int channel);
+
+// Means, deviations and tone curves from the sums: false without samples,
+// when rounding makes a variance negative, or when SolveBalance fails.
+bool BalanceFromSamples(ChannelBalance* balance, const BalanceSamples& samples, int adjustSide);
+
 // Measures one channel over the region and solves for its tone curves. The
 // record is zeroed first. False when adjustSide is 3 or more, when there is no
 // sample point, when rounding makes a variance negative, or when SolveBalance

@@ -7,8 +7,11 @@
 // (compositing_reference.h).
 #include "engine/compositing.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/balance.h"
@@ -19,6 +22,19 @@
 namespace {
 
 bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels != nullptr; }
+
+// A large output is fresh memory written once from end to end, and faulting
+// it in 4 KiB pages costs more than composing it. Asking for transparent huge
+// pages on its whole 2 MiB blocks turns tens of thousands of faults into a few
+// dozen. Only a hint: the memory stays an ordinary calloc'ed buffer.
+void AdviseHugePages(void* buffer, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 // Where each span of an output row comes from.
 struct Layout {
@@ -83,12 +99,6 @@ int PlanLayout(const RgbImage& A, const RgbImage& B, int dy, int ov, int band, i
   layout->bFrom = ov - q;  // s + band when the images overlap, 0 across a gap
   return kStitchOk;
 }
-
-// One side's source for the current row: its row, or black.
-struct SideRow {
-  const unsigned char* row;  // null when the image has no such row
-  const unsigned char* lut[3];  // tone tables, or null for none
-};
 
 class Compositor {
  public:
@@ -252,6 +262,7 @@ int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, in
   if (!ImageBytes(layout.width, layout.height, kBytesPerPixel, &bytes)) return kStitchOutOfMemory;
   auto* pixels = static_cast<unsigned char*>(EngineCalloc(EngineBuffer::Pixels, bytes, 1));
   if (pixels == nullptr) return kStitchOutOfMemory;
+  AdviseHugePages(pixels, bytes);
   out->width = layout.width;
   out->height = layout.height;
   out->pixels = pixels;

@@ -95,18 +95,22 @@ int CompositePairReference(RgbImage* out, const RgbImage* left, const RgbImage* 
     StitchPlacement placement;
     placement.ax = static_cast<int>(wA - ov);
     placement.ay = dy;
+    // Each value sampled bilinearly, as the measurement is defined.
+    auto estimate = [&](ChannelBalance* curve, int channel) {
+      *curve = ChannelBalance{};
+      if (adjustSide >= 3) return false;
+      BalanceSamples samples;
+      return SampleOverlapBilinear(&samples, &A, &B, x0, y0, x1, y1, &placement, 10.0, channel) &&
+             BalanceFromSamples(curve, samples, adjustSide);
+    };
     ChannelBalance curves[3];
     if (balanceMode == kBalancePerChannel) {
-      const bool red = EstimateBalance(&curves[0], &A, &B, x0, y0, x1, y1, &placement, 10.0,
-                                       adjustSide, 0);
-      const bool green = EstimateBalance(&curves[1], &A, &B, x0, y0, x1, y1, &placement, 10.0,
-                                         adjustSide, 1);
-      const bool blue = EstimateBalance(&curves[2], &A, &B, x0, y0, x1, y1, &placement, 10.0,
-                                        adjustSide, 2);
+      const bool red = estimate(&curves[0], 0);
+      const bool green = estimate(&curves[1], 1);
+      const bool blue = estimate(&curves[2], 2);
       tablesValid = red && green && blue;
     } else {
-      tablesValid = EstimateBalance(&curves[balanceMode], &A, &B, x0, y0, x1, y1, &placement, 10.0,
-                                    adjustSide, balanceMode);
+      tablesValid = estimate(&curves[balanceMode], balanceMode);
     }
     if (tablesValid) {
       for (int k = 0; k < 6; ++k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/balance.h"
@@ -99,6 +100,43 @@ TEST(SampleOverlapTest, RegionOfTheWorkedExample) {
   EXPECT_EQ(region.placement.ay, 0);
   EXPECT_EQ(region.placement.bx, 0);
   EXPECT_EQ(region.placement.by, 0);
+}
+
+TEST(SampleOverlapTest, DirectReadsGiveTheSumsOfBilinearSampling) {
+  // Grids on and off whole numbers, reaching past every edge of both images.
+  std::mt19937 random(17);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  int whole = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    OwnedImage a = MakeNoise(pick(2, 60), pick(2, 60), static_cast<std::uint32_t>(trial));
+    OwnedImage b = MakeNoise(pick(2, 60), pick(2, 60), static_cast<std::uint32_t>(trial + 500));
+    StitchPlacement placement;
+    placement.ax = pick(-20, 80);
+    placement.ay = pick(-20, 80);
+    placement.bx = pick(-5, 5);
+    placement.by = pick(-5, 5);
+    const double fraction = trial % 4 == 0 ? 0.25 * pick(1, 3) : 0.0;
+    const double x0 = pick(-15, 70) + fraction;
+    const double y0 = pick(-15, 70);
+    const double x1 = x0 + pick(0, 80);
+    const double y1 = y0 + pick(0, 80);
+    const double step = trial % 5 == 0 ? 2.5 : pick(1, 12);
+    whole += fraction == 0 && trial % 5 != 0;
+    for (int channel = 0; channel < 3; ++channel) {
+      BalanceSamples direct;
+      BalanceSamples bilinear;
+      ASSERT_TRUE(SampleOverlap(&direct, a.get(), b.get(), x0, y0, x1, y1, &placement, step,
+                                channel));
+      ASSERT_TRUE(SampleOverlapBilinear(&bilinear, a.get(), b.get(), x0, y0, x1, y1, &placement,
+                                        step, channel));
+      ASSERT_EQ(direct.count, bilinear.count) << "trial " << trial;
+      ASSERT_EQ(direct.sumA, bilinear.sumA) << "trial " << trial;
+      ASSERT_EQ(direct.sumB, bilinear.sumB) << "trial " << trial;
+      ASSERT_EQ(direct.sumSqA, bilinear.sumSqA) << "trial " << trial;
+      ASSERT_EQ(direct.sumSqB, bilinear.sumSqB) << "trial " << trial;
+    }
+  }
+  EXPECT_GT(whole, 150);
 }
 
 // Tone curves from statistics, and the tables made of them.
