@@ -3,5 +3,7 @@
 
 #include "apps/cli.h"
 
+int RunAngle(const Arguments& args);
 int RunPair(const Arguments& args);
 int RunRegister(const Arguments& args);
+int RunWarp(const Arguments& args);

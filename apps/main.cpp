@@ -21,6 +21,13 @@ const Command kCommands[] = {
      "pair A B -o OUT [--no-balance] [--extent 1|2|3] [--adjust 0|1|2] [--balance-mode 0..4]",
      "join B to the right of A, brightness balanced, and write OUT (.png, .jpg);\n"
      "      prints \"code ax ay\""},
+    {"warp", RunWarp, "warp (--to-cylinder|--from-cylinder) --angle DEG IN -o OUT",
+     "map IN onto the cylinder of a horizontal angle of view of DEG degrees, or\n"
+     "      back from it, and write OUT (.png, .jpg); prints \"code WxH\""},
+    {"angle", RunAngle, "angle W H [--focal F] [--sensor-diagonal D] [--model CODE]",
+     "print the horizontal angle of view in degrees of a W x H image, from its\n"
+     "      lens data (focal length and sensor diagonal in one unit) or its camera\n"
+     "      model code"},
 };
 
 void PrintUsage(std::FILE* out) {

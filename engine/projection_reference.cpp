@@ -72,8 +72,8 @@ int WarpToCylinderReference(RgbImage* out, const RgbImage* source, float angle, 
   return h;
 }
 
-int WarpFromCylinderReference(RgbImage* out, const RgbImage* source, float angle,
-                              HWND progressWnd, int progressSpan) {
+int WarpFromCylinderReference(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
+                              int progressSpan) {
   const float half = angle * 0.5f;
   if (!(half > 0) || !std::isfinite(half) || !UsableSource(out, source)) return kWarpFailed;
   const int w = source->width;

@@ -8,5 +8,5 @@
 
 int WarpToCylinderReference(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
                             int progressSpan);
-int WarpFromCylinderReference(RgbImage* out, const RgbImage* source, float angle,
-                              HWND progressWnd, int progressSpan);
+int WarpFromCylinderReference(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
+                              int progressSpan);
