@@ -110,9 +110,13 @@ class Assembly {
     work->pixels = nullptr;
   }
 
-  void Deliver() {
+  // The result of the stitch: done, or nothing further to report when the
+  // host could not take the panorama (the user has been told why).
+  int Deliver() {
     StitchEnvironment* environment = GetStitchEnvironment();
-    if (environment != nullptr) environment->DeliverPanorama(*m_target.image, m_progress);
+    const bool delivered =
+        environment != nullptr && environment->DeliverPanorama(*m_target.image, m_progress);
+    return delivered ? kRivozaDone : kRivozaNothingToReport;
   }
 
   // The last question and the result of every path.
@@ -159,8 +163,7 @@ int Assembly::RowsFirst() {
     CheckCancel();
     if (m_target.image->pixels != nullptr) RotateQuarterTurn(m_target.image.get(), false, m_progress);
     CheckCancel();
-    Deliver();
-    result = kRivozaDone;
+    result = Deliver();
   } catch (const Cancelled&) {
   }
   return Finish(result);
@@ -198,8 +201,7 @@ int Assembly::ColumnsFirst() {
     }
     CheckCancel();
     TakeResult();
-    Deliver();
-    result = kRivozaDone;
+    result = Deliver();
   } catch (const Cancelled&) {
   }
   return Finish(result);

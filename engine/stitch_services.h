@@ -48,7 +48,9 @@ class StitchEnvironment {
   virtual void ReportUnexpectedError() = 0;
   // Hands the panorama to the host: makes the host's result image, writes the
   // panorama into it, fills the progress bar and gives the image to the host.
-  virtual void DeliverPanorama(const RgbImage& panorama, StitchProgress* progress) = 0;
+  // False when the panorama could not be handed over; the user has then been
+  // told why.
+  virtual bool DeliverPanorama(const RgbImage& panorama, StitchProgress* progress) = 0;
 };
 
 // The environment stitches run in; the component sets it when it starts.

@@ -323,6 +323,18 @@ TEST(RivozaTest, AnImageWithoutAngleIsLeftFlatInAProjectedStitch) {
   EXPECT_EQ(environment.progress.getPosMessages, 2 /* warps */ + 2 /* joins */);
 }
 
+TEST(RivozaTest, APanoramaTheHostCannotTakeEndsWithNothingFurtherToReport) {
+  FakeEnvironment environment;
+  environment.refuseDelivery = true;
+  const CropGrid crops = MakeCropGrid(2, 1);
+  for (bool rowsFirst : {true, false}) {
+    Cells cells;
+    Fill(cells, crops, 2, 1);
+    EXPECT_EQ(cells.Grid()->Rivoza(rowsFirst, true, true), kRivozaNothingToReport);
+    EXPECT_TRUE(cells.NoWorkingCopies());
+  }
+}
+
 TEST(RivozaTest, CancellingInTheFirstPassDeliversNothing) {
   FakeEnvironment environment;
   environment.progress.cancelAfterRange = true;

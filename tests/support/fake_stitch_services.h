@@ -121,15 +121,18 @@ class FakeEnvironment : public StitchEnvironment {
     reports.push_back(std::string("library: ") + text);
   }
   void ReportUnexpectedError() override { reports.push_back("unexpected"); }
-  void DeliverPanorama(const RgbImage& panorama, StitchProgress* bar) override {
+  bool DeliverPanorama(const RgbImage& panorama, StitchProgress* bar) override {
+    if (refuseDelivery) return false;
     delivered = testing_images::OwnedImage(panorama.width, panorama.height);
     std::memcpy(delivered.get()->pixels, panorama.pixels,
                 static_cast<std::size_t>(panorama.width) * panorama.height * 3);
     bar->FillToEnd();
     ++deliveries;
+    return true;
   }
 
   bool answerYes = false;
+  bool refuseDelivery = false;
   int sizeQuestions = 0;
   int deliveries = 0;
   std::vector<std::string> reports;
