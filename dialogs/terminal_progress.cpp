@@ -75,7 +75,9 @@ std::string RenderProgressLine(std::string_view status, int position, int low, i
   const int statusColumns = static_cast<int>(CharacterCount(status));
   int barWidth = std::clamp(width - fixed - statusColumns, kMinimumBarWidth, kBarWidth);
   const int room = std::max(0, width - fixed - barWidth);
-  if (statusColumns > room) status = FirstCharacters(status, static_cast<std::size_t>(room));
+  if (statusColumns > room) {
+    status = Trim(FirstCharacters(status, static_cast<std::size_t>(room)));
+  }
 
   const long long span = static_cast<long long>(high) - low;
   long long filled = span == 0 ? (position >= high ? barWidth : 0)
