@@ -220,7 +220,9 @@ int CProgressCtrl::SetPos(int position) {
   return static_cast<int>(::SendMessage(m_hWnd, PBM_SETPOS, static_cast<WPARAM>(position), 0));
 }
 
-int CProgressCtrl::GetPos() const { return static_cast<int>(::SendMessage(m_hWnd, PBM_GETPOS, 0, 0)); }
+int CProgressCtrl::GetPos() const {
+  return static_cast<int>(::SendMessage(m_hWnd, PBM_GETPOS, 0, 0));
+}
 
 int CProgressCtrl::OffsetPos(int increment) {
   return static_cast<int>(::SendMessage(m_hWnd, PBM_DELTAPOS, static_cast<WPARAM>(increment), 0));

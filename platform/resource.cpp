@@ -83,7 +83,8 @@ HINSTANCE LoadLibrary(const char* name) {
   const std::string file = LibraryFileName(name);
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
-  auto tableFunction = reinterpret_cast<ResourceTableFunction>(dlsym(library, kResourceTableSymbol));
+  auto tableFunction =
+      reinterpret_cast<ResourceTableFunction>(dlsym(library, kResourceTableSymbol));
   const ResourceTable* table = tableFunction != nullptr ? tableFunction() : nullptr;
   if (table == nullptr || table->version != kResourceTableVersion) {
     dlclose(library);
@@ -153,7 +154,9 @@ HINSTANCE AfxGetInstanceHandle() { return AfxGetModuleState()->m_hCurrentInstanc
 
 HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
 
-void AfxSetResourceHandle(HINSTANCE module) { AfxGetModuleState()->m_hCurrentResourceHandle = module; }
+void AfxSetResourceHandle(HINSTANCE module) {
+  AfxGetModuleState()->m_hCurrentResourceHandle = module;
+}
 
 CModuleStateGuard::CModuleStateGuard(AFX_MODULE_STATE* state) : m_previous(CurrentState()) {
   if (state != nullptr) CurrentState() = state;

@@ -564,8 +564,9 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
   if (sized) {
     RECT client;
     GetClientRect(hwnd, &client);
-    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                MAKELPARAM(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom)));
+    const LPARAM size =
+        MAKELPARAM(static_cast<unsigned>(client.right), static_cast<unsigned>(client.bottom));
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, size);
   }
   if (moved || sized) NotifyWindowChanged(hwnd, WindowEvent::kMoved);
   if ((flags & SWP_SHOWWINDOW) != 0) {
@@ -684,7 +685,9 @@ HWND SetActiveWindow(HWND hwnd) {
       SetFocus(nullptr);
     }
   }
-  if (hwnd != nullptr) SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  if (hwnd != nullptr) {
+    SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+  }
   return previous;
 }
 

@@ -301,7 +301,9 @@ CWnd* CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
 
 CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
 
-void CWnd::SetDlgItemText(int id, const char* text) { ::SetWindowText(::GetDlgItem(m_hWnd, id), text); }
+void CWnd::SetDlgItemText(int id, const char* text) {
+  ::SetWindowText(::GetDlgItem(m_hWnd, id), text);
+}
 
 int CWnd::GetDlgItemText(int id, std::string& text) const {
   text = GetWindowTextString(::GetDlgItem(m_hWnd, id));

@@ -23,8 +23,12 @@ class ProgressDlgTest : public DialogTest {
     ASSERT_TRUE(dlg.Create());
     ASSERT_TRUE(IsWindow(dlg.m_hWnd));
   }
-  static std::string Status(const CProgressDlg& dlg) { return ItemText(dlg.m_hWnd, IDC_PROGRESS_STATUS); }
-  static std::string Percent(const CProgressDlg& dlg) { return ItemText(dlg.m_hWnd, IDC_PROGRESS_PERCENT); }
+  static std::string Status(const CProgressDlg& dlg) {
+    return ItemText(dlg.m_hWnd, IDC_PROGRESS_STATUS);
+  }
+  static std::string Percent(const CProgressDlg& dlg) {
+    return ItemText(dlg.m_hWnd, IDC_PROGRESS_PERCENT);
+  }
   static HWND CancelButton(const CProgressDlg& dlg) { return GetDlgItem(dlg.m_hWnd, IDCANCEL); }
 };
 
