@@ -98,7 +98,7 @@ std::string RenderProgressLine(std::string_view status, int position, int low, i
 TerminalProgress::TerminalProgress(std::ostream& out, TerminalProgressOptions options)
     : m_out(out), m_options(options) {
   AddWindowObserver(this);
-  m_pollerToken = AddInputPoller([this] { PollInterrupt(); });
+  m_pollerToken = AddInputPoller([this] { Poll(); });
 }
 
 TerminalProgress::~TerminalProgress() {
@@ -124,9 +124,11 @@ void TerminalProgress::WindowChanged(HWND hwnd, WindowEvent event) {
     Finish();
     return;
   }
+  // Changes come in bursts (the bar, then the percent figure); the line is
+  // redrawn once they are done, when the thread next looks for messages.
   if ((event == WindowEvent::kTextChanged || event == WindowEvent::kStateChanged) &&
       GetParent(hwnd) == m_dialog) {
-    Redraw();
+    m_dirty = true;
   }
 }
 
@@ -156,6 +158,7 @@ void TerminalProgress::Begin(HWND dialog) {
 }
 
 void TerminalProgress::Redraw() {
+  m_dirty = false;
   if (!m_options.live) return;
   const std::string line = CurrentLine();
   if (line == m_shown) return;
@@ -176,9 +179,11 @@ void TerminalProgress::Finish() {
   g_interruptRequested = 0;
   m_dialog = nullptr;
   m_shown.clear();
+  m_dirty = false;
 }
 
-void TerminalProgress::PollInterrupt() {
+void TerminalProgress::Poll() {
+  if (m_dialog != nullptr && m_dirty) Redraw();
   if (g_interruptRequested == 0) return;
   g_interruptRequested = 0;
   if (m_dialog != nullptr) PostClick(GetDlgItem(m_dialog, IDCANCEL));

@@ -2,7 +2,9 @@
 //
 // Without a display, the host program shows the progress dialog on stderr as
 // one line that is redrawn in place: the status text, a bar and the percent
-// figure, as the dialog shows them. Ctrl-C is the dialog's Cancel button: a
+// figure, as the dialog shows them. Like a screen repainting, the line is
+// redrawn when the thread looks for messages (every progress update and
+// question does) and only when it has changed. Ctrl-C is the dialog's Cancel button: a
 // SIGINT handler only raises a flag, and the next PeekMessage (every pump and
 // every progress question) turns the flag into a click on Cancel, so the
 // stitch winds down through its normal cancellation. The handler is installed
@@ -60,12 +62,15 @@ class TerminalProgress : private WindowObserver {
   void Begin(HWND dialog);
   void Redraw();
   void Finish();
-  void PollInterrupt();
+  // Called by every PeekMessage: redraws a changed line, turns Ctrl-C into a
+  // click on Cancel.
+  void Poll();
 
   std::ostream& m_out;
   TerminalProgressOptions m_options;
   HWND m_dialog = nullptr;
   std::string m_shown;  // the line as last written
+  bool m_dirty = false;  // the dialog changed since the line was drawn
   int m_pollerToken = 0;
   bool m_handlerInstalled = false;
 };

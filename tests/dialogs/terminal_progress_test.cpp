@@ -74,8 +74,15 @@ TEST_F(TerminalProgressTest, LiveLineIsRedrawnOnlyWhenItChangesAndEndsWithTheFin
     dlg.SetRange(0, 100);
     dlg.SetPos(0);
     dlg.SetPos(42);
+    EXPECT_EQ(Redraws(out.str()).back(),
+              "Spojuji snímky. [------------------------------]   0%\x1b[K")
+        << "drawn when the thread next looks for messages";
+    dlg.ProcessMessages();
+    EXPECT_EQ(Redraws(out.str()).back(),
+              "Spojuji snímky. [############------------------]  42%\x1b[K");
     const std::size_t before = out.str().size();
     dlg.SetPos(42);
+    dlg.ProcessMessages();
     EXPECT_EQ(out.str().size(), before) << "nothing changed, nothing written";
     dlg.FillToEnd();
     dlg.Close();
@@ -86,9 +93,6 @@ TEST_F(TerminalProgressTest, LiveLineIsRedrawnOnlyWhenItChangesAndEndsWithTheFin
   ASSERT_GE(redraws.size(), 3u);
   EXPECT_EQ(redraws.end()[-1],
             "Spojuji snímky. [##############################] 100%\x1b[K\n");
-  EXPECT_NE(std::find(redraws.begin(), redraws.end(),
-                      "Spojuji snímky. [############------------------]  42%\x1b[K"),
-            redraws.end());
   for (std::size_t i = 1; i < redraws.size(); ++i) {
     EXPECT_NE(redraws[i], redraws[i - 1]) << "the same line drawn twice";
   }
