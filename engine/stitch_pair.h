@@ -93,7 +93,8 @@ constexpr int kBalanceOff = 4;
 // Joins left and the right image that overlaps it on the right into out (a
 // zeroed record whose pixels the caller owns afterwards, also after a failure
 // once a buffer was attached). Returns one of the result codes above: 0,
-// -101, -1, -4, -7 or -103. The images are only read.
+// -101, -1, -4, -7 or -103. The images are only read. No exception leaves it:
+// the search's out-of-memory exception (a reduced copy) is reported as -4.
 int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
                StitchPlacement* placement, const MatchParams* params, int pairMode,
                int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
