@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/projection.h"
+#include "engine/projection_kernels.h"
 #include "engine/projection_reference.h"
 #include "tests/support/test_images.h"
 
@@ -81,6 +82,24 @@ void BM_WarpFromCylinderReference(benchmark::State& state) {
   RunWarp(state, WarpFromCylinderReference, WarpFromCylinderReference);
 }
 
+// The scalar kernel, for machines without AVX2.
+void BM_WarpToCylinderPortable(benchmark::State& state) {
+  RunWarp(
+      state,
+      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
+        return WarpToCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+      },
+      WarpToCylinderReference);
+}
+void BM_WarpFromCylinderPortable(benchmark::State& state) {
+  RunWarp(
+      state,
+      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
+        return WarpFromCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+      },
+      WarpFromCylinderReference);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WarpToCylinder)->Args({1600, 1200})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
@@ -96,3 +115,5 @@ BENCHMARK(BM_WarpFromCylinderReference)
     ->Args({1600, 1200})
     ->Args({6000, 4000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpToCylinderPortable)->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpFromCylinderPortable)->Args({6000, 4000})->Unit(benchmark::kMillisecond);

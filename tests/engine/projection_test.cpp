@@ -408,15 +408,17 @@ TEST(WarpProgressTest, ACancellationStopsTheBarAndKeepsTheColumnsDone) {
 
 TEST(WarpProgressTest, BarFollowsTheColumnOrderExactly) {
   const OwnedImage source = MakeNoise(1300, 5, 14);
+  const Warp pairs[][2] = {{WarpToCylinder, WarpToCylinderReference},
+                           {WarpFromCylinder, WarpFromCylinderReference}};
   for (int start : {0, 40, 1000}) {
-    OwnedImage a;
-    OwnedImage b;
-    int codeA = 0;
-    int codeB = 0;
-    EXPECT_EQ(Messages(WarpToCylinder, source, start, 0, &a, &codeA),
-              Messages(WarpToCylinderReference, source, start, 0, &b, &codeB));
-    EXPECT_EQ(Messages(WarpFromCylinder, source, start, 0, &a, &codeA),
-              Messages(WarpFromCylinderReference, source, start, 0, &b, &codeB));
+    for (const auto& pair : pairs) {
+      OwnedImage a;
+      OwnedImage b;
+      int codeA = 0;
+      int codeB = 0;
+      EXPECT_EQ(Messages(pair[0], source, start, 0, &a, &codeA),
+                Messages(pair[1], source, start, 0, &b, &codeB));
+    }
   }
 }
 
