@@ -226,8 +226,11 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   const int h = image->height;
   std::size_t bytes = 0;
   if (!ImageBytes(w, h, kBytesPerPixel, &bytes)) AfxThrowMemoryException();
-  auto* turned = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
-  if (turned == nullptr) AfxThrowMemoryException();
+  // Owned here until it replaces the image, so that an exception thrown from
+  // the progress calls below does not lose it.
+  FreePtr<unsigned char> buffer(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes)));
+  if (!buffer) AfxThrowMemoryException();
+  unsigned char* turned = buffer.get();
 
   const int base = progress->GetPos();
   const long long sourceStride = 3LL * w;
@@ -246,7 +249,7 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
     }
   }
   std::free(image->pixels);
-  image->pixels = turned;
+  image->pixels = buffer.release();
   image->width = h;
   image->height = w;
   image->byteSize = static_cast<std::uint32_t>(bytes);

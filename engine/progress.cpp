@@ -7,10 +7,14 @@ void PumpAllMessages() {
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (GetMessage(&msg, nullptr, 0, 0) != 0) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
+    if (GetMessage(&msg, nullptr, 0, 0) == 0) {
+      // A request to quit belongs to the program's own message loop: put it
+      // back for that loop and stop pumping, rather than swallow it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
     }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
   }
 }
 

@@ -20,7 +20,8 @@ constexpr UINT WM_PROGRESS_CHECKCANCEL = WM_USER + 4;
 
 // Sets the arrow cursor, then takes and dispatches every message waiting for
 // the thread. Loops that have no progress window to ask call this to keep the
-// interface responsive.
+// interface responsive. A WM_QUIT ends the pumping and stays queued for the
+// program's message loop.
 void PumpAllMessages();
 
 // Sends WM_PROGRESS_CHECKCANCEL; false without a window.

@@ -59,12 +59,37 @@ TEST(PumpAllMessagesTest, DispatchesEveryWaitingMessageUnderTheArrowCursor) {
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   PostMessage(hwnd, WM_USER + 1, 0, 0);
   PostMessage(hwnd, WM_KEYDOWN, 'K', 0);  // translated: a WM_CHAR follows
-  PostQuitMessage(0);                     // taken but not dispatched
 
   PumpAllMessages();
   EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_CHAR}));
   EXPECT_EQ(PendingMessageCount(), 0);
   EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+  DestroyWindow(hwnd);
+}
+
+TEST(PumpAllMessagesTest, LeavesAQuitRequestForTheProgramsOwnLoop) {
+  std::vector<UINT> seen;
+  WindowDesc desc;
+  desc.proc = [&seen](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    seen.push_back(message);
+    return 0;
+  };
+  HWND hwnd = CreatePlatformWindow(std::move(desc));
+  seen.clear();
+  PostQuitMessage(3);
+  PostMessage(hwnd, WM_USER + 2, 0, 0);
+
+  PumpAllMessages();
+  EXPECT_TRUE(seen.empty()) << "pumping stops at the quit request";
+  // The program's own loop still finds everything, the quit request included.
+  MSG msg;
+  int quitCode = -1;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) quitCode = static_cast<int>(msg.wParam);
+    DispatchMessage(&msg);
+  }
+  EXPECT_EQ(quitCode, 3);
+  EXPECT_EQ(seen, std::vector<UINT>{WM_USER + 2});
   DestroyWindow(hwnd);
 }
 
