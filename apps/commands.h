@@ -6,4 +6,5 @@
 int RunAngle(const Arguments& args);
 int RunPair(const Arguments& args);
 int RunRegister(const Arguments& args);
+int RunStitch(const Arguments& args);
 int RunWarp(const Arguments& args);

@@ -15,6 +15,19 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"stitch", RunStitch, "stitch [options] IMAGE... [-o OUT]",
+     "stitch the images into one panorama and write it to OUT (.png, .jpg). The\n"
+     "      images fill the 4 x 4 cells row-major from the first; prints\n"
+     "      \"result N WxH\" last (N: 0 done, 1 or 2 too few images, 3 not a\n"
+     "      rectangle at the top-left cell, 5 a join failed, 6 cancelled or declined).\n"
+     "      --layout CxR           put the images row-major into the top-left C x R cells\n"
+     "      --rows-first           join every row first, then the row strips\n"
+     "      --columns-first        join every column first (the default)\n"
+     "      --no-balance           do not even out brightness between images\n"
+     "      --focal F --sensor-diagonal D --model CODE\n"
+     "                             lens data to use for every image\n"
+     "      --yes                  go on when the images differ in size (default: stop)\n"
+     "      -q                     no progress line; Ctrl-C cancels the stitch"},
     {"register", RunRegister, "register A B",
      "find where image B overlaps image A on the right; prints \"x y code\""},
     {"pair", RunPair,

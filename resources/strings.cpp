@@ -23,6 +23,8 @@ const StringResource kRivozaStrings[] = {
     {IDS_CANNOT_INSERT, "Zvolený soubor nemůže být vložen.\n\n'%1'"},
     {IDS_ONLY_EMPTY_CELLS, "Snímky smí být přesunuty pouze do prázdných buněk."},
     {IDS_UNEXPECTED_ERROR, "Nastala neočekávaná chyba."},
+    {IDS_RESULT_TOO_LARGE,
+     "Výsledný snímek je příliš velký a nelze jej předat (nejvýše 10922 x 32767 pixelů)."},
     {IDS_STITCHING, "Spojuji snímky."},
     {IDS_CLOSING, "Zavírám."},
     {IDS_PROGRESS_TITLE, "Davuvuvu 2V"},

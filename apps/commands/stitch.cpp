@@ -1,0 +1,112 @@
+// rivoza stitch [options] IMAGE... [-o OUT]: the whole system. The images go
+// into the cells as the host's file list fills the dialog, the options are
+// set, the stitch button is pressed, and the panorama the component hands
+// back is written to OUT. The last line on stdout is "result N WxH".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/cell_table.h"
+#include "apps/commands.h"
+#include "apps/reference_host.h"
+#include "apps/image_io.h"
+#include "apps/stitch_session.h"
+
+namespace {
+
+struct StitchOptions {
+  std::vector<std::string> images;
+  std::string output;
+  CellLayout layout;
+  bool rowsFirst = false;
+  bool balance = true;
+  bool answerYes = false;
+  bool quiet = false;
+  bool lensGiven = false;
+  LensData lens;
+};
+
+// Parses the arguments; returns kExitOk or the usage error's status.
+int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    auto value = [&](const char* name, std::string* out) {
+      if (k + 1 >= args.size()) return false;
+      *out = args[++k];
+      (void)name;
+      return true;
+    };
+    std::string text;
+    double number = 0;
+    if (arg == "-o" || arg == "--output") {
+      if (!value("-o", &options->output)) return UsageError("stitch", "-o needs a file name");
+    } else if (arg == "--layout") {
+      if (!value("--layout", &text) || !ParseLayout(text, &options->layout)) {
+        return UsageError("stitch", "--layout needs CxR with C and R from 1 to 4");
+      }
+    } else if (arg == "--rows-first") {
+      options->rowsFirst = true;
+    } else if (arg == "--columns-first") {
+      options->rowsFirst = false;
+    } else if (arg == "--no-balance") {
+      options->balance = false;
+    } else if (arg == "--yes") {
+      options->answerYes = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      options->quiet = true;
+    } else if (arg == "--focal" || arg == "--sensor-diagonal") {
+      if (!value(arg.c_str(), &text) || !ParseDouble(text, &number) || number < 0) {
+        return UsageError("stitch", arg + " needs a number of 0 or more");
+      }
+      (arg == "--focal" ? options->lens.focalLength : options->lens.sensorDiagonal) =
+          static_cast<float>(number);
+      options->lensGiven = true;
+    } else if (arg == "--model") {
+      if (!value("--model", &options->lens.cameraModel)) return UsageError("stitch", "--model needs a code");
+      options->lensGiven = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return UsageError("stitch", "unknown option " + arg);
+    } else {
+      options->images.push_back(arg);
+    }
+  }
+  if (options->images.empty()) return UsageError("stitch", "expects at least one image file");
+  if (!options->output.empty() && !IsWritableImagePath(options->output)) {
+    return UsageError("stitch", "the output must end in .png, .jpg or .jpeg");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunStitch(const Arguments& args) {
+  StitchOptions options;
+  const int usage = ParseStitchOptions(args, &options);
+  if (usage != kExitOk) return usage;
+
+  StitchSession session(options.quiet, options.answerYes);
+  ReferenceHost& host = session.Host();
+  if (options.lensGiven) host.OverrideLensData(options.lens);
+
+  ImageRecord cells[kGridCells];
+  std::string error;
+  int status = kExitOk;
+  if (!FillCells(host, options.images, options.layout, cells, &error)) {
+    PrintError(error);
+    status = kExitFailure;
+  } else {
+    const int result = session.Stitch(cells, options.rowsFirst, options.balance);
+    int width = 0;
+    int height = 0;
+    if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
+      const RgbImage view = panorama->View();
+      width = view.width;
+      height = view.height;
+      if (!options.output.empty() && !SaveOrReport(options.output, view)) status = kExitFailure;
+    }
+    std::printf("result %d %dx%d\n", result, width, height);
+    if (result != 0 && status == kExitOk) status = kExitFailure;
+  }
+  for (ImageRecord& record : cells) record.Release();
+  return status;
+}

@@ -1,0 +1,109 @@
+#include "apps/reference_host.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "apps/image_io.h"
+
+namespace {
+
+// The rectangle clipped to the image; false when nothing is left.
+bool Clip(const HostRect& rect, int width, int height, int* left, int* top, int* right, int* bottom) {
+  *left = std::max<int>(rect.left, 0);
+  *top = std::max<int>(rect.top, 0);
+  *right = std::min<int>(rect.right, width);
+  *bottom = std::min<int>(rect.bottom, height);
+  return *left < *right && *top < *bottom;
+}
+
+}  // namespace
+
+int ReferenceHostImage::Allocate(int, std::int16_t width, std::int16_t height, int) {
+  if (width <= 0 || height <= 0) return 1;
+  m_width = width;
+  m_height = height;
+  m_pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+  return 0;
+}
+
+int ReferenceHostImage::ReadPixels(unsigned char* buffer, int stride, const HostRect* rect, int, int) {
+  int left, top, right, bottom;
+  if (!Clip(*rect, m_width, m_height, &left, &top, &right, &bottom)) return 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 3;
+  for (int y = top; y < bottom; ++y) {
+    std::memcpy(buffer + static_cast<long long>(y - top) * stride,
+                &m_pixels[(static_cast<std::size_t>(y) * m_width + left) * 3], rowBytes);
+  }
+  return 0;
+}
+
+int ReferenceHostImage::WritePixels(const unsigned char* buffer, int stride, const HostRect* rect,
+                                    int, int, int) {
+  // The component gives the right edge in bytes.
+  HostRect pixels = *rect;
+  pixels.right = static_cast<std::int16_t>(rect->right / 3);
+  int left, top, right, bottom;
+  if (!Clip(pixels, m_width, m_height, &left, &top, &right, &bottom)) return 1;
+  const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 3;
+  for (int y = top; y < bottom; ++y) {
+    std::memcpy(&m_pixels[(static_cast<std::size_t>(y) * m_width + left) * 3],
+                buffer + static_cast<long long>(y - top) * stride, rowBytes);
+  }
+  return 0;
+}
+
+RgbImage ReferenceHostImage::View() {
+  RgbImage image;
+  image.width = m_width;
+  image.height = m_height;
+  image.pixels = m_pixels.data();
+  image.byteSize = static_cast<std::uint32_t>(m_pixels.size());
+  return image;
+}
+
+HostImage* ReferenceHost::CreateResultImage() {
+  m_created.push_back(std::make_unique<ReferenceHostImage>());
+  return m_created.back().get();
+}
+
+int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
+                                 float* sensorDiagonal, char* cameraModel) {
+  RgbImage decoded;
+  if (!::LoadImageFile(path, &decoded, &m_lastError)) return kLoadFailed;
+  // The interface carries sizes as signed 16-bit values.
+  if (decoded.width > 32767 || decoded.height > 32767) {
+    m_lastError = "image of " + std::to_string(decoded.width) + " x " +
+                  std::to_string(decoded.height) +
+                  " pixels is larger than 32767 pixels on a side";
+    std::free(decoded.pixels);
+    return kTooLarge;
+  }
+  auto loaded = std::make_unique<ReferenceHostImage>();
+  loaded->m_width = static_cast<std::int16_t>(decoded.width);
+  loaded->m_height = static_cast<std::int16_t>(decoded.height);
+  loaded->m_pixels.assign(decoded.pixels, decoded.pixels + decoded.byteSize);
+  std::free(decoded.pixels);
+
+  *focalLength = m_lens.focalLength;
+  *sensorDiagonal = m_lens.sensorDiagonal;
+  std::memset(cameraModel, 0, kCameraModelSize);
+  std::strncpy(cameraModel, m_lens.cameraModel.c_str(), kCameraModelSize - 1);
+  *image = loaded.release();
+  ++m_outstanding;
+  return 0;
+}
+
+void ReferenceHost::TakeResultImage(HostImage* image) {
+  auto it = std::find_if(m_created.begin(), m_created.end(),
+                         [image](const auto& created) { return created.get() == image; });
+  if (it == m_created.end()) return;
+  m_result = std::move(*it);
+  m_created.erase(it);
+}
+
+void ReferenceHost::ReleaseImage(HostImage* image) {
+  if (image == nullptr) return;
+  delete static_cast<ReferenceHostImage*>(image);
+  --m_outstanding;
+}

@@ -1,0 +1,70 @@
+// The reference host's side of the host interface: image objects that hold
+// packed RGB rows, loading through the host's codecs, and a place where the
+// component's result image arrives.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host_interface.h"
+
+class ReferenceHostImage final : public HostImage {
+ public:
+  void Reserved0() override {}
+  void Reserved1() override {}
+  void Reserved2() override {}
+  void Reserved4() override {}
+  int Allocate(int format, std::int16_t width, std::int16_t height, int flags) override;
+  int ReadPixels(unsigned char* buffer, int stride, const HostRect* rect, int format,
+                 int mode) override;
+  int WritePixels(const unsigned char* buffer, int stride, const HostRect* rect, int format,
+                  int mode, int flags) override;
+
+  // The pixels as an engine image (not owned by the view).
+  RgbImage View();
+
+ private:
+  friend class ReferenceHost;
+  std::vector<unsigned char> m_pixels;
+};
+
+// Lens data to report for every image instead of what the file says.
+struct LensData {
+  float focalLength = 0.0f;
+  float sensorDiagonal = 0.0f;
+  std::string cameraModel;
+};
+
+class ReferenceHost final : public RUZUdazuvUvarurade {
+ public:
+  // Results of LoadImageFile besides 0.
+  static constexpr int kLoadFailed = 1;
+  static constexpr int kTooLarge = 2;
+
+  void Reserved0() override {}
+  HostImage* CreateResultImage() override;
+  int LoadImageFile(const char* path, HostImage** image, float* focalLength,
+                    float* sensorDiagonal, char* cameraModel) override;
+  void TakeResultImage(HostImage* image) override;
+  void ReleaseImage(HostImage* image) override;
+
+  // Reports lens for every image from now on.
+  void OverrideLensData(const LensData& lens) { m_lens = lens; }
+
+  // Why the last LoadImageFile failed.
+  const std::string& LastError() const { return m_lastError; }
+
+  // The latest result image handed over, or null; the caller takes it.
+  std::unique_ptr<ReferenceHostImage> TakeResult() { return std::move(m_result); }
+
+  // Images loaded and not yet released, for leak checks.
+  int OutstandingImages() const { return m_outstanding; }
+
+ private:
+  LensData m_lens;
+  std::string m_lastError;
+  std::unique_ptr<ReferenceHostImage> m_result;
+  std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken
+  int m_outstanding = 0;
+};

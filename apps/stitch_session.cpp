@@ -1,0 +1,38 @@
+#include "apps/stitch_session.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "dialogs/stitch_button.h"
+#include "host/stitch_app.h"
+#include "platform/exception.h"
+
+int StitchSession::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
+  std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+  if (box.Buttons() == MB_YESNO) {
+    const int answer = m_answerYes ? IDYES : IDNO;
+    std::fprintf(stderr, "(answered %s)\n", answer == IDYES ? "Yes" : "No");
+    return answer;
+  }
+  return box.DefaultButtonId();
+}
+
+StitchSession::StitchSession(bool quiet, bool answerYes)
+    : m_responder(answerYes),
+      m_previousResponder(SetUserResponder(&m_responder)),
+      m_progress(std::cerr, StderrProgressOptions(quiet)) {}
+
+StitchSession::~StitchSession() { SetUserResponder(m_previousResponder); }
+
+int StitchSession::Stitch(ImageRecord* cells, bool rowsFirst, bool balance) {
+  // The component's code runs under its own module state, as behind its
+  // exported functions.
+  CModuleStateGuard guard(RivozaModuleState());
+  TheStitchApp().m_pHost = &m_host;
+
+  CStitchGrid grid(kGridColumns, kGridRows);
+  for (int c = 0; c < kGridColumns; ++c) {
+    for (int r = 0; r < kGridRows; ++r) grid.SetCell(&cells[r * kGridColumns + c], c, r);
+  }
+  return RunStitchAndReport(grid, rowsFirst, balance, nullptr);
+}
