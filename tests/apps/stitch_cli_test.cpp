@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "apps/image_io.h"
+#include "tests/support/run_command.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_images.h"
+
+namespace {
+
+using testing_files::ScratchDir;
+using testing_images::Crop;
+using testing_images::MakeTexture;
+using testing_images::OwnedImage;
+using testing_run::Outcome;
+
+// A picture and its 2 x 2 overlapping crops, saved as PNG files a.png (top
+// left), b.png (top right), c.png (bottom left), d.png (bottom right).
+class StitchCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    picture_ = MakeTexture(320, 240, 21);
+    const int w = 200, h = 150, sx = 120, sy = 90;
+    Save("a.png", Crop(picture_, 0, 0, w, h));
+    Save("b.png", Crop(picture_, sx, 0, w, h));
+    Save("c.png", Crop(picture_, 0, sy, w, h));
+    Save("d.png", Crop(picture_, sx, sy, w, h));
+    Save("narrow.png", Crop(picture_, sx, 0, w - 20, h));
+    std::ofstream(dir_.File("notes.jpg")) << "shopping list";
+  }
+  void Save(const std::string& name, const OwnedImage& image) {
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(dir_.File(name), *image, &error)) << error;
+  }
+  Outcome Stitch(std::vector<std::string> args) {
+    args.insert(args.begin(), "stitch");
+    return testing_run::Run(RIVOZA_CLI, args, dir_.path());
+  }
+  static std::string LastLine(const std::string& out) {
+    const std::size_t end = out.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    const std::size_t start = out.rfind('\n', end);
+    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  }
+
+  ScratchDir dir_;
+  OwnedImage picture_;
+};
+
+TEST_F(StitchCliTest, TwoByTwoCropsComeBackAsThePicture) {
+  for (const char* order : {"--rows-first", "--columns-first"}) {
+    const Outcome outcome = Stitch({"--layout", "2x2", order, "--no-balance", "-q", dir_.File("a.png"),
+                                    dir_.File("b.png"), dir_.File("c.png"), dir_.File("d.png"), "-o",
+                                    dir_.File("out.png")});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(LastLine(outcome.out), "result 0 320x240");
+    RgbImage result;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(dir_.File("out.png"), &result, &error)) << error;
+    OwnedImage owned;
+    *owned.get() = result;
+    ASSERT_EQ(result.byteSize, picture_->byteSize);
+    EXPECT_EQ(0, std::memcmp(result.pixels, picture_->pixels, picture_->byteSize)) << order;
+  }
+}
+
+TEST_F(StitchCliTest, ResultsThatAreNotAPanoramaAreExplainedAndGiveNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string lastLine;
+    std::string message;  // part of what stderr must say
+  };
+  const std::string a = dir_.File("a.png"), b = dir_.File("b.png"), c = dir_.File("c.png");
+  const Case cases[] = {
+      {"one image", {a}, "result 2 0x0", "Vložte prosím aspoň 2 snímky ke spojení."},
+      {"L shape", {"--layout", "2x2", a, b, c}, "result 3 0x0", "Některé snímky nejsou uspořádány správně."},
+      {"sizes differ, No", {a, dir_.File("narrow.png")}, "result 6 0x0", "(answered No)"},
+  };
+  for (const Case& test : cases) {
+    std::vector<std::string> args = test.args;
+    args.insert(args.end(), {"-q", "-o", dir_.File("none.png")});
+    const Outcome outcome = Stitch(args);
+    EXPECT_EQ(outcome.status, 1) << test.name;
+    EXPECT_EQ(LastLine(outcome.out), test.lastLine) << test.name;
+    EXPECT_NE(outcome.err.find(test.message), std::string::npos) << test.name << ": " << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("none.png"))) << test.name;
+  }
+}
+
+TEST_F(StitchCliTest, YesStitchesImagesOfDifferentSizes) {
+  const Outcome outcome = Stitch({"--yes", "-q", dir_.File("a.png"), dir_.File("narrow.png")});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LastLine(outcome.out).rfind("result 0 ", 0), 0u) << outcome.out;
+  EXPECT_NE(outcome.err.find("Některé ze zvolených snímků mají různé rozměry."), std::string::npos);
+  EXPECT_NE(outcome.err.find("(answered Yes)"), std::string::npos);
+}
+
+TEST_F(StitchCliTest, BadFilesAndArgumentsAreRefusedClearly) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string mention;
+  };
+  const Case cases[] = {
+      {{dir_.File("a.png"), dir_.File("notes.jpg")}, 1, "notes.jpg: not a JPEG or PNG image"},
+      {{dir_.File("a.png"), dir_.File("gone.png")}, 1, "gone.png"},
+      {{"--layout", "1x1", dir_.File("a.png"), dir_.File("b.png")}, 1, "do not fit 1 x 1 cells"},
+      {{"--layout", "5x1", dir_.File("a.png")}, 2, "--layout"},
+      {{"--focal", "wide", dir_.File("a.png")}, 2, "--focal"},
+      {{"--frobnicate", dir_.File("a.png")}, 2, "unknown option"},
+      {{dir_.File("a.png"), "-o", dir_.File("out.gif")}, 2, ".png, .jpg or .jpeg"},
+      {{}, 2, "at least one image"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Stitch(c.args);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.mention), std::string::npos) << outcome.err;
+  }
+}
+
+}  // namespace
