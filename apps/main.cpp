@@ -43,8 +43,22 @@ const Command kCommands[] = {
      "      model code"},
 };
 
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "Usage: rivoza COMMAND [ARGUMENTS]\n\nCommands:\n");
+enum class UsageForm { Full, Brief };
+
+// The full usage, or in brief the command names and an example.
+void PrintUsage(std::FILE* out, UsageForm form = UsageForm::Full) {
+  std::fprintf(out, "Usage: rivoza COMMAND [ARGUMENTS]\n\n");
+  if (form == UsageForm::Brief) {
+    std::fprintf(out, "Commands:");
+    for (const Command& command : kCommands) std::fprintf(out, " %s", command.name);
+    std::fprintf(out,
+                 "\n\nFor example, to stitch the sample photographs of the source tree (a 2 x 2\n"
+                 "grid) into panorama.jpg:\n\n"
+                 "  rivoza stitch --layout 2x2 samples/coffee-*.jpg -o panorama.jpg\n\n"
+                 "'rivoza --help' describes every command.\n");
+    return;
+  }
+  std::fprintf(out, "Commands:\n");
   for (const Command& command : kCommands) {
     std::fprintf(out, "  rivoza %s\n      %s\n", command.synopsis, command.summary);
   }
@@ -57,7 +71,7 @@ void PrintUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    PrintUsage(stderr);
+    PrintUsage(stderr, UsageForm::Brief);
     return kExitUsage;
   }
   const std::string name = argv[1];
