@@ -183,6 +183,13 @@ TEST(FindOverlapTest, AsksAboutCancellationOnlyBetweenRefinementLevels) {
   EXPECT_EQ(progress.position(), 30);
 }
 
+TEST(FindOverlapTest, WithoutAProgressWindowNothingIsSent) {
+  CutPair pair = Cut(1600, 1200, 1600, 1200, 960, 0, 11);
+  ProgressRecorder bystander;
+  EXPECT_EQ(Register(pair.a, pair.b, nullptr).x, 960);
+  EXPECT_TRUE(bystander.received().empty());
+}
+
 TEST(FindOverlapTest, ASmallPairAsksNothing) {
   CutPair pair = Cut(400, 300, 400, 300, 250, 5, 2);
   ProgressRecorder progress;

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/stitch_services.h"
+#include "host/stitch_app.h"
+#include "platform/message_box.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+#include "resources/resource_ids.h"
+#include "tests/support/test_images.h"
+
+namespace {
+
+using testing_images::MakeNoise;
+using testing_images::OwnedImage;
+
+// Answers every box with a fixed button and keeps what it was shown.
+class Answering : public UserResponder {
+ public:
+  explicit Answering(int answer) : answer_(answer), previous_(SetUserResponder(this)) {}
+  ~Answering() override { SetUserResponder(previous_); }
+  int AnswerMessageBox(const MessageBoxInfo&) override { return answer_; }
+
+ private:
+  int answer_;
+  UserResponder* previous_;
+};
+
+// A host that records the order of the calls the component makes.
+class RecordingHost final : public RUZUdazuvUvarurade {
+ public:
+  class Image final : public HostImage {
+   public:
+    explicit Image(std::vector<std::string>* log) : log_(log) {}
+    void Reserved0() override {}
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void Reserved4() override {}
+    int Allocate(int, std::int16_t width, std::int16_t height, int) override {
+      log_->push_back("Allocate " + std::to_string(width) + "x" + std::to_string(height));
+      return 0;
+    }
+    int ReadPixels(unsigned char*, int, const HostRect*, int, int) override { return 0; }
+    int WritePixels(const unsigned char*, int, const HostRect*, int, int, int) override {
+      log_->push_back("WritePixels");
+      return 0;
+    }
+
+   private:
+    std::vector<std::string>* log_;
+  };
+
+  void Reserved0() override {}
+  HostImage* CreateResultImage() override {
+    log.push_back("CreateResultImage");
+    return &result;
+  }
+  int LoadImageFile(const char*, HostImage**, float*, float*, char*) override { return 1; }
+  void TakeResultImage(HostImage*) override { log.push_back("TakeResultImage"); }
+  void ReleaseImage(HostImage*) override {}
+
+  std::vector<std::string> log;
+  Image result{&log};
+};
+
+// A stand-in for the bar that logs into the host's record, so the order of
+// the handover can be checked as a whole.
+class LoggingBar : public StitchProgress {
+ public:
+  explicit LoggingBar(std::vector<std::string>* log) : log_(log) {}
+  HWND GetSafeHwnd() const override { return nullptr; }
+  bool IsCancelled() override { return false; }
+  int GetPos() override { return 0; }
+  void SetPos(int) override {}
+  void SetRange(int, int) override {}
+  void FillToEnd() override { log_->push_back("FillToEnd"); }
+  void Close() override {}
+
+ private:
+  std::vector<std::string>* log_;
+};
+
+class StitchAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearShownMessageBoxes(); }
+  CModuleStateGuard guard_{RivozaModuleState()};
+};
+
+TEST_F(StitchAppTest, StartUpLoadsTheResourceModuleAndInstallsTheEnvironment) {
+  CStitchApp& app = TheStitchApp();
+  // The test program finds VoveriRer.so on its run path.
+  ASSERT_NE(app.m_hResources, nullptr);
+  EXPECT_EQ(AfxGetResourceHandle(), app.m_hResources);
+  EXPECT_NE(GetStitchEnvironment(), nullptr);
+  EXPECT_EQ(app.m_pDialog, nullptr);
+  EXPECT_EQ(AfxLoadString(IDS_STITCHING), "Spojuji snímky.");
+
+  app.ExitInstance();
+  EXPECT_EQ(app.m_hResources, nullptr);
+  EXPECT_EQ(GetStitchEnvironment(), nullptr);
+  EXPECT_EQ(AfxLoadString(IDS_STITCHING), "Spojuji snímky.") << "the built-in strings remain";
+  app.InitInstance();
+  EXPECT_NE(app.m_hResources, nullptr);
+}
+
+TEST_F(StitchAppTest, TheSizeQuestionAndTheUnexpectedErrorLookAsTheyShould) {
+  StitchEnvironment* environment = GetStitchEnvironment();
+  ASSERT_NE(environment, nullptr);
+  {
+    Answering yes(IDYES);
+    EXPECT_TRUE(environment->ConfirmDifferentSizes());
+  }
+  {
+    Answering no(IDNO);
+    EXPECT_FALSE(environment->ConfirmDifferentSizes());
+  }
+  environment->ReportUnexpectedError();
+  const std::vector<MessageBoxInfo>& boxes = ShownMessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, AfxLoadString(IDS_DIFFERENT_SIZES));
+  EXPECT_EQ(boxes[0].caption, "Davuvuvu 2V");
+  EXPECT_EQ(boxes[0].Buttons(), MB_YESNO);
+  EXPECT_EQ(boxes[0].DefaultButtonId(), IDNO);
+  EXPECT_EQ(boxes[0].Icon(), MB_ICONINFORMATION);
+  EXPECT_EQ(boxes[2].text, "Nastala neočekávaná chyba.");
+  EXPECT_EQ(boxes[2].Icon(), MB_ICONSTOP);
+  EXPECT_EQ(boxes[2].Buttons(), MB_OK);
+}
+
+TEST_F(StitchAppTest, TheProgressDialogOpensOverADisabledMainWindowAndCloses) {
+  WindowDesc main;
+  HWND mainWindow = CreatePlatformWindow(std::move(main));
+  SetMainWindow(mainWindow);
+  {
+    std::unique_ptr<StitchProgress> progress = GetStitchEnvironment()->OpenProgress();
+    ASSERT_TRUE(IsWindow(progress->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowEnabled(mainWindow));
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(progress->GetSafeHwnd(), IDC_PROGRESS_STATUS)),
+              "Spojuji snímky.");
+    EXPECT_EQ(progress->GetPos(), 0);
+    EXPECT_FALSE(progress->IsCancelled());
+    progress->Close();
+    EXPECT_TRUE(IsWindowEnabled(mainWindow));
+  }
+  SetMainWindow(nullptr);
+  DestroyWindow(mainWindow);
+}
+
+TEST_F(StitchAppTest, DeliveryFollowsTheHandoverOrderAndRefusesWhatDoesNotFit) {
+  RecordingHost host;
+  TheStitchApp().m_pHost = &host;
+  LoggingBar bar(&host.log);
+  const OwnedImage panorama = MakeNoise(30, 20, 1);
+  ASSERT_TRUE(GetStitchEnvironment()->DeliverPanorama(*panorama, &bar));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"CreateResultImage", "Allocate 30x20", "WritePixels",
+                                                "FillToEnd", "TakeResultImage"}));
+
+  host.log.clear();
+  RgbImage wide = *panorama;
+  wide.width = 20000;
+  EXPECT_FALSE(GetStitchEnvironment()->DeliverPanorama(wide, &bar));
+  EXPECT_TRUE(host.log.empty());
+  ASSERT_FALSE(ShownMessageBoxes().empty());
+  EXPECT_EQ(ShownMessageBoxes().back().text, AfxLoadString(IDS_RESULT_TOO_LARGE));
+  TheStitchApp().m_pHost = nullptr;
+}
+
+}  // namespace
