@@ -10,7 +10,7 @@
 #include "apps/commands.h"
 #include "apps/reference_host.h"
 #include "apps/image_io.h"
-#include "apps/stitch_session.h"
+#include "apps/command_line_stitch.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ int RunStitch(const Arguments& args) {
   const int usage = ParseStitchOptions(args, &options);
   if (usage != kExitOk) return usage;
 
-  StitchSession session(options.quiet, options.answerYes);
-  ReferenceHost& host = session.Host();
+  CommandLineStitch session(options.quiet, options.answerYes);
+  ReferenceHost& host = run.Host();
   if (options.lensGiven) host.OverrideLensData(options.lens);
 
   ImageRecord cells[kGridCells];
@@ -95,7 +95,7 @@ int RunStitch(const Arguments& args) {
     PrintError(error);
     status = kExitFailure;
   } else {
-    const int result = session.Stitch(cells, options.rowsFirst, options.balance);
+    const int result = run.Stitch(cells, options.rowsFirst, options.balance);
     int width = 0;
     int height = 0;
     if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {

@@ -9,14 +9,14 @@
 #include "dialogs/terminal_progress.h"
 #include "platform/message_box.h"
 
-class StitchSession {
+class CommandLineStitch {
  public:
   // quiet: no live progress line. answerYes: Yes to the question whether to
   // stitch images of different sizes (No otherwise, the box's default).
-  StitchSession(bool quiet, bool answerYes);
-  ~StitchSession();
-  StitchSession(const StitchSession&) = delete;
-  StitchSession& operator=(const StitchSession&) = delete;
+  CommandLineStitch(bool quiet, bool answerYes);
+  ~CommandLineStitch();
+  CommandLineStitch(const CommandLineStitch&) = delete;
+  CommandLineStitch& operator=(const CommandLineStitch&) = delete;
 
   ReferenceHost& Host() { return m_host; }
 

@@ -1,4 +1,4 @@
-#include "apps/stitch_session.h"
+#include "apps/command_line_stitch.h"
 
 #include <cstdio>
 #include <iostream>
@@ -7,7 +7,7 @@
 #include "host/stitch_app.h"
 #include "platform/exception.h"
 
-int StitchSession::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
+int CommandLineStitch::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
   std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
   if (box.Buttons() == MB_YESNO) {
     const int answer = m_answerYes ? IDYES : IDNO;
@@ -17,14 +17,14 @@ int StitchSession::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
   return box.DefaultButtonId();
 }
 
-StitchSession::StitchSession(bool quiet, bool answerYes)
+CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
     : m_responder(answerYes),
       m_previousResponder(SetUserResponder(&m_responder)),
       m_progress(std::cerr, StderrProgressOptions(quiet)) {}
 
-StitchSession::~StitchSession() { SetUserResponder(m_previousResponder); }
+CommandLineStitch::~CommandLineStitch() { SetUserResponder(m_previousResponder); }
 
-int StitchSession::Stitch(ImageRecord* cells, bool rowsFirst, bool balance) {
+int CommandLineStitch::Stitch(ImageRecord* cells, bool rowsFirst, bool balance) {
   // The component's code runs under its own module state, as behind its
   // exported functions.
   CModuleStateGuard guard(RivozaModuleState());
