@@ -84,7 +84,7 @@ int RunStitch(const Arguments& args) {
   const int usage = ParseStitchOptions(args, &options);
   if (usage != kExitOk) return usage;
 
-  CommandLineStitch session(options.quiet, options.answerYes);
+  CommandLineStitch run(options.quiet, options.answerYes);
   ReferenceHost& host = run.Host();
   if (options.lensGiven) host.OverrideLensData(options.lens);
 
