@@ -4,6 +4,7 @@
 #include "apps/cli.h"
 
 int RunAngle(const Arguments& args);
+int RunInfo(const Arguments& args);
 int RunPair(const Arguments& args);
 int RunRegister(const Arguments& args);
 int RunStitch(const Arguments& args);

@@ -1,12 +1,7 @@
+// Sections: formats and names; sizes and pixel buffers; orientation; reading;
+// writing through a temporary file.
 #include "apps/image_io.h"
 
-// libjpeg's headers need FILE and size_t declared first.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <csetjmp>
-
-#include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +9,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "apps/image_io_codecs.h"
+
 namespace {
 
-// Images larger than this are refused: the engine's byte sizes are 32-bit.
-constexpr unsigned long long kMaxImageBytes = 0xFFFFFFFFull;
+// ---- Formats and names ----
 
-enum class Format { Unknown, Jpeg, Png };
+enum class Format { Unknown, Jpeg, Png, Tiff, Bmp };
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -40,6 +39,8 @@ Format FormatForPath(const std::string& path) {
   const std::string ext = Extension(path);
   if (ext == ".jpg" || ext == ".jpeg") return Format::Jpeg;
   if (ext == ".png") return Format::Png;
+  if (ext == ".tif" || ext == ".tiff") return Format::Tiff;
+  if (ext == ".bmp") return Format::Bmp;
   return Format::Unknown;
 }
 
@@ -56,17 +57,79 @@ Format SniffFormat(std::FILE* file) {
   std::rewind(file);
   if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Format::Jpeg;
   if (n == 8 && png_sig_cmp(head, 0, 8) == 0) return Format::Png;
+  // Classic TIFF (42) and BigTIFF (43), in either byte order.
+  if (n >= 4 && ((head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+                 (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43)))) {
+    return Format::Tiff;
+  }
+  if (n >= 2 && head[0] == 'B' && head[1] == 'M') return Format::Bmp;
   return Format::Unknown;
+}
+
+std::string Directory(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// ---- Orientation ----
+
+// Where the upright pixel (x, y) lies in the stored image of width w and
+// height h, for each orientation: the stored image's first row is the
+// upright image's top (1-4), left (5, 8) or right (6, 7) side.
+struct SourceStep {
+  long long start;  // stored pixel index of upright (0, 0)
+  long long dx;     // stored index step for x + 1
+  long long dy;     // stored index step for y + 1
+};
+
+SourceStep StepsFor(int orientation, long long w, long long h) {
+  switch (orientation) {
+    case 2: return {w - 1, -1, w};                  // mirrored left to right
+    case 3: return {w * h - 1, -1, -w};             // turned half round
+    case 4: return {(h - 1) * w, 1, -w};            // mirrored top to bottom
+    case 5: return {0, w, 1};                       // transposed
+    case 6: return {(h - 1) * w, -w, 1};            // turn a quarter clockwise to show
+    case 7: return {w * h - 1, -w, -1};             // transversed
+    case 8: return {w - 1, w, -1};                  // turn a quarter anticlockwise to show
+    default: return {0, 1, w};
+  }
+}
+
+}  // namespace
+
+// ---- Sizes and pixel buffers ----
+
+namespace image_io {
+
+namespace {
+// The engine's byte sizes are 32-bit.
+constexpr unsigned long long kMaxImageBytes = 0xFFFFFFFFull;
+}  // namespace
+
+LoadStatus CheckSize(unsigned long long width, unsigned long long height, int maxSide,
+                     std::string* error) {
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width == 0 || height == 0) {
+    *error = "image of " + size + " has no pixels";
+    return LoadStatus::kUnreadable;
+  }
+  if (maxSide > 0 && (width > static_cast<unsigned>(maxSide) || height > static_cast<unsigned>(maxSide))) {
+    *error = "image of " + size + " exceeds the limit of " + std::to_string(maxSide) +
+             " pixels on a side";
+    return LoadStatus::kTooLarge;
+  }
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > kMaxImageBytes / 3) {
+    *error = "image of " + size + " exceeds the limit of " + std::to_string(kMaxImageBytes) +
+             " bytes of pixels";
+    return LoadStatus::kTooLarge;
+  }
+  return LoadStatus::kOk;
 }
 
 bool AllocatePixels(unsigned long long width, unsigned long long height, RgbImage* image,
                     std::string* error) {
-  if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-      width * height > kMaxImageBytes / 3) {
-    *error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels is too large";
-    return false;
-  }
   const std::size_t bytes = static_cast<std::size_t>(width * height * 3);
   auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
   if (pixels == nullptr) {
@@ -85,201 +148,98 @@ void ReleasePixels(RgbImage* image) {
   *image = RgbImage{};
 }
 
-// libjpeg reports fatal errors through error_exit, which must not return: we
-// jump back to the call that started the operation, with the message kept.
-struct JpegError {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
+}  // namespace image_io
 
-void JpegErrorExit(j_common_ptr info) {
-  auto* error = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, error->message);
-  std::longjmp(error->jump, 1);
-}
-
-void JpegSilence(j_common_ptr, int) {}
-
-// The decoder proper. Only C state lives in this function, and the image it
-// fills belongs to the caller, so a jump back from error_exit skips no
-// destructor and leaves nothing indeterminate that is read afterwards.
-// Returns false with message filled on a fatal decoder error; *truncated
-// tells whether the decoder had to make up data for a short file.
-bool DecodeJpeg(std::FILE* file, RgbImage* result, char* message, bool* truncated,
-                bool* tooLarge) {
-  jpeg_decompress_struct info;
-  JpegError jerr;
-  info.err = jpeg_std_error(&jerr.base);
-  jerr.base.error_exit = JpegErrorExit;
-  jerr.base.emit_message = JpegSilence;
-  jerr.message[0] = '\0';
-  if (setjmp(jerr.jump) != 0) {
-    jpeg_destroy_decompress(&info);
-    std::memcpy(message, jerr.message, JMSG_LENGTH_MAX);
-    return false;
+bool ApplyOrientation(int orientation, RgbImage* image) {
+  if (orientation < 2 || orientation > 8 || image->pixels == nullptr) return true;
+  const long long w = image->width;
+  const long long h = image->height;
+  const bool swaps = orientation >= 5;
+  const long long outWidth = swaps ? h : w;
+  const long long outHeight = swaps ? w : h;
+  auto* target = static_cast<unsigned char*>(std::malloc(image->byteSize));
+  if (target == nullptr) return false;
+  const SourceStep step = StepsFor(orientation, w, h);
+  const unsigned char* source = image->pixels;
+  const std::size_t outStride = static_cast<std::size_t>(outWidth) * 3;
+  for (long long y = 0; y < outHeight; ++y) {
+    unsigned char* out = target + static_cast<std::size_t>(y) * outStride;
+    long long index = step.start + y * step.dy;
+    for (long long x = 0; x < outWidth; ++x, index += step.dx) {
+      const unsigned char* in = source + index * 3;
+      out[3 * x + 0] = in[0];
+      out[3 * x + 1] = in[1];
+      out[3 * x + 2] = in[2];
+    }
   }
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
-  const unsigned long long width = info.output_width;
-  const unsigned long long height = info.output_height;
-  if (info.output_components != 3 || width == 0 || height == 0 || width > 0x7FFFFFFF ||
-      height > 0x7FFFFFFF || width * height > kMaxImageBytes / 3) {
-    *tooLarge = info.output_components == 3;
-    jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "%s",
-                  *tooLarge ? "image too large" : "unsupported JPEG colour space");
-    return false;
-  }
-  result->pixels = static_cast<unsigned char*>(std::malloc(width * height * 3));
-  if (result->pixels == nullptr) {
-    jpeg_destroy_decompress(&info);
-    std::snprintf(message, JMSG_LENGTH_MAX, "not enough memory for the image");
-    return false;
-  }
-  result->width = static_cast<int>(width);
-  result->height = static_cast<int>(height);
-  result->byteSize = static_cast<std::uint32_t>(width * height * 3);
-  const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = result->pixels + info.output_scanline * stride;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  // A file that ends early gets made-up rows and a warning from the decoder.
-  *truncated = jerr.base.num_warnings > 0;
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
+  std::free(image->pixels);
+  image->pixels = target;
+  image->width = static_cast<int>(outWidth);
+  image->height = static_cast<int>(outHeight);
   return true;
 }
 
-bool ReadJpeg(std::FILE* file, RgbImage* image, std::string* error) {
-  RgbImage result;
-  char message[JMSG_LENGTH_MAX] = {};
-  bool truncated = false;
-  bool tooLarge = false;
-  if (!DecodeJpeg(file, &result, message, &truncated, &tooLarge)) {
-    ReleasePixels(&result);
-    *error = tooLarge ? std::string(message) : std::string("corrupt or unsupported JPEG: ") + message;
-    return false;
-  }
-  // We refuse a damaged file rather than hand over a half image.
-  if (truncated) {
-    ReleasePixels(&result);
-    *error = "corrupt or truncated JPEG data";
-    return false;
-  }
-  *image = result;
-  return true;
-}
+// ---- Reading ----
 
-bool ReadPng(std::FILE* file, RgbImage* image, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&png, file)) {
-    *error = std::string("corrupt or unsupported PNG: ") + png.message;
-    return false;
-  }
-  png.format = PNG_FORMAT_RGB;
-  RgbImage result;
-  if (!AllocatePixels(png.width, png.height, &result, error)) {
-    png_image_free(&png);
-    return false;
-  }
-  // Transparent pixels are composed onto black: the alpha channel is dropped.
-  const png_color black = {0, 0, 0};
-  if (!png_image_finish_read(&png, &black, result.pixels, 0, nullptr)) {
-    *error = std::string("corrupt or truncated PNG: ") + png.message;
-    png_image_free(&png);
-    ReleasePixels(&result);
-    return false;
-  }
-  *image = result;
-  return true;
-}
-
-bool WriteJpeg(std::FILE* file, const RgbImage& image, std::string* error) {
-  jpeg_compress_struct info;
-  JpegError jerr;
-  info.err = jpeg_std_error(&jerr.base);
-  jerr.base.error_exit = JpegErrorExit;
-  jerr.base.emit_message = JpegSilence;
-  jerr.message[0] = '\0';
-  if (setjmp(jerr.jump) != 0) {
-    jpeg_destroy_compress(&info);
-    *error = std::string("JPEG encoder failed: ") + jerr.message;
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 92, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = image.pixels + info.next_scanline * stride;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return true;
-}
-
-bool WritePng(std::FILE* file, const RgbImage& image, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_stdio(&png, file, 0, image.pixels, 0, nullptr)) {
-    *error = std::string("PNG encoder failed: ") + png.message;
-    png_image_free(&png);
-    return false;
-  }
-  return true;
-}
-
-std::string Directory(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
-bool LoadImageFile(const std::string& path, RgbImage* image, std::string* error) {
+LoadStatus ReadImageFile(const std::string& path, const LoadOptions& options, RgbImage* image,
+                         ImageFileFacts* facts, std::string* error) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     *error = std::strerror(errno);
-    return false;
+    return LoadStatus::kUnreadable;
   }
+  image_io::Decoded decoded;
+  LoadStatus status = LoadStatus::kUnreadable;
   switch (SniffFormat(file.get())) {
     case Format::Jpeg:
-      return ReadJpeg(file.get(), image, error);
-    case Format::Png:
-      return ReadPng(file.get(), image, error);
-    case Format::Unknown:
+      status = image_io::DecodeJpeg(file.get(), options.maxSide, &decoded, error);
       break;
+    case Format::Png:
+      status = image_io::DecodePng(file.get(), options.maxSide, &decoded, error);
+      break;
+    case Format::Tiff:
+      status = image_io::DecodeTiff(file.get(), options.maxSide, &decoded, error);
+      break;
+    case Format::Bmp:
+      status = image_io::DecodeBmp(file.get(), options.maxSide, &decoded, error);
+      break;
+    case Format::Unknown:
+      *error = "not a JPEG, PNG, TIFF or BMP image";
+      return LoadStatus::kUnreadable;
   }
-  *error = "not a JPEG or PNG image";
-  return false;
+  if (status != LoadStatus::kOk) {
+    image_io::ReleasePixels(&decoded.image);
+    return status;
+  }
+  const int storedWidth = decoded.image.width;
+  const int storedHeight = decoded.image.height;
+  if (!ApplyOrientation(decoded.orientation, &decoded.image)) {
+    image_io::ReleasePixels(&decoded.image);
+    *error = "not enough memory for the image";
+    return LoadStatus::kUnreadable;
+  }
+  if (facts != nullptr) {
+    facts->storedWidth = storedWidth;
+    facts->storedHeight = storedHeight;
+    facts->orientation = decoded.orientation >= 1 && decoded.orientation <= 8 ? decoded.orientation : 1;
+    facts->exif = decoded.exif;
+  }
+  *image = decoded.image;
+  return LoadStatus::kOk;
 }
+
+bool LoadImageFile(const std::string& path, RgbImage* image, std::string* error) {
+  return ReadImageFile(path, LoadOptions{}, image, nullptr, error) == LoadStatus::kOk;
+}
+
+// ---- Writing through a temporary file ----
 
 bool IsWritableImagePath(const std::string& path) { return FormatForPath(path) != Format::Unknown; }
 
 bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* error) {
   const Format format = FormatForPath(path);
   if (format == Format::Unknown) {
-    *error = "unknown image file extension (use .png, .jpg or .jpeg)";
+    *error = "unknown image file extension (use .png, .jpg, .jpeg, .tif, .tiff or .bmp)";
     return false;
   }
   if (image.pixels == nullptr || image.width <= 0 || image.height <= 0) {
@@ -297,15 +257,22 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
     return false;
   }
   temp.assign(name.data());
-  File file(fdopen(fd, "wb"));
+  // Read and write: the TIFF encoder may read back what it wrote.
+  File file(fdopen(fd, "w+b"));
   if (!file) {
     ::close(fd);
     ::unlink(temp.c_str());
     *error = std::strerror(errno);
     return false;
   }
-  const bool encoded =
-      format == Format::Png ? WritePng(file.get(), image, error) : WriteJpeg(file.get(), image, error);
+  bool encoded = false;
+  switch (format) {
+    case Format::Jpeg: encoded = image_io::EncodeJpeg(file.get(), image, error); break;
+    case Format::Png: encoded = image_io::EncodePng(file.get(), image, error); break;
+    case Format::Tiff: encoded = image_io::EncodeTiff(file.get(), image, error); break;
+    case Format::Bmp: encoded = image_io::EncodeBmp(file.get(), image, error); break;
+    case Format::Unknown: break;
+  }
   bool written = encoded && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
   if (encoded && !written) *error = std::strerror(errno);
   if (std::fclose(file.release()) != 0 && written) {

@@ -41,6 +41,9 @@ const Command kCommands[] = {
      "print the horizontal angle of view in degrees of a W x H image, from its\n"
      "      lens data (focal length and sensor diagonal in one unit) or its camera\n"
      "      model code"},
+    {"info", RunInfo, "info [--focal F] [--sensor-diagonal D] [--model CODE] IMAGE",
+     "print the size of IMAGE (upright), the lens data the host reports for it\n"
+     "      (from its EXIF data unless given) and the angle of view computed from them"},
 };
 
 enum class UsageForm { Full, Brief };
@@ -63,8 +66,8 @@ void PrintUsage(std::FILE* out, UsageForm form = UsageForm::Full) {
     std::fprintf(out, "  rivoza %s\n      %s\n", command.synopsis, command.summary);
   }
   std::fprintf(out,
-               "\nImages are read as JPEG or PNG. Errors go to stderr with a non-zero exit\n"
-               "status (2 for a usage error).\n");
+               "\nImages are read as JPEG, PNG, TIFF or BMP. Errors go to stderr with a non-zero\n"
+               "exit status (2 for a usage error).\n");
 }
 
 }  // namespace

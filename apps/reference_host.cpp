@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "apps/image_io.h"
 
@@ -69,26 +70,36 @@ HostImage* ReferenceHost::CreateResultImage() {
 
 int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
                                  float* sensorDiagonal, char* cameraModel) {
+  // Sizes beyond the interface's signed 16 bits are refused from the file's
+  // header, before its pixels are decoded.
+  LoadOptions options;
+  options.maxSide = kMaxSide;
   RgbImage decoded;
-  if (!::LoadImageFile(path, &decoded, &m_lastError)) return kLoadFailed;
-  // The interface carries sizes as signed 16-bit values.
-  if (decoded.width > 32767 || decoded.height > 32767) {
-    m_lastError = "image of " + std::to_string(decoded.width) + " x " +
-                  std::to_string(decoded.height) +
-                  " pixels is larger than 32767 pixels on a side";
-    std::free(decoded.pixels);
-    return kTooLarge;
+  ImageFileFacts facts;
+  switch (ReadImageFile(path, options, &decoded, &facts, &m_lastError)) {
+    case LoadStatus::kOk: break;
+    case LoadStatus::kTooLarge: return kTooLarge;
+    case LoadStatus::kUnreadable: return kLoadFailed;
   }
-  auto loaded = std::make_unique<ReferenceHostImage>();
+  std::unique_ptr<ReferenceHostImage> loaded;
+  try {
+    loaded = std::make_unique<ReferenceHostImage>();
+    loaded->m_pixels.assign(decoded.pixels, decoded.pixels + decoded.byteSize);
+  } catch (const std::bad_alloc&) {
+    std::free(decoded.pixels);
+    m_lastError = "not enough memory for the image";
+    return kLoadFailed;
+  }
   loaded->m_width = static_cast<std::int16_t>(decoded.width);
   loaded->m_height = static_cast<std::int16_t>(decoded.height);
-  loaded->m_pixels.assign(decoded.pixels, decoded.pixels + decoded.byteSize);
   std::free(decoded.pixels);
 
-  *focalLength = m_lens.focalLength;
-  *sensorDiagonal = m_lens.sensorDiagonal;
+  const LensData lens = m_lensOverride ? *m_lensOverride
+                                       : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+  *focalLength = lens.focalLength;
+  *sensorDiagonal = lens.sensorDiagonal;
   std::memset(cameraModel, 0, kCameraModelSize);
-  std::strncpy(cameraModel, m_lens.cameraModel.c_str(), kCameraModelSize - 1);
+  std::strncpy(cameraModel, lens.cameraModel.c_str(), kCameraModelSize - 1);
   *image = loaded.release();
   ++m_outstanding;
   return 0;

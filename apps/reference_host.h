@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/exif.h"
 #include "host/host_interface.h"
 
 class ReferenceHostImage final : public HostImage {
@@ -29,13 +31,6 @@ class ReferenceHostImage final : public HostImage {
   std::vector<unsigned char> m_pixels;
 };
 
-// Lens data to report for every image instead of what the file says.
-struct LensData {
-  float focalLength = 0.0f;
-  float sensorDiagonal = 0.0f;
-  std::string cameraModel;
-};
-
 class ReferenceHost final : public RUZUdazuvUvarurade {
  public:
   // Results of LoadImageFile besides 0.
@@ -49,8 +44,12 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   void TakeResultImage(HostImage* image) override;
   void ReleaseImage(HostImage* image) override;
 
-  // Reports lens for every image from now on.
-  void OverrideLensData(const LensData& lens) { m_lens = lens; }
+  // The longest side of an image the interface's signed 16-bit sizes carry.
+  static constexpr int kMaxSide = 32767;
+
+  // Reports lens for every image from now on, instead of the lens data from
+  // each file's EXIF block.
+  void OverrideLensData(const LensData& lens) { m_lensOverride = lens; }
 
   // Why the last LoadImageFile failed.
   const std::string& LastError() const { return m_lastError; }
@@ -62,7 +61,7 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   int OutstandingImages() const { return m_outstanding; }
 
  private:
-  LensData m_lens;
+  std::optional<LensData> m_lensOverride;
   std::string m_lastError;
   std::unique_ptr<ReferenceHostImage> m_result;
   std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken

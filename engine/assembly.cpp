@@ -103,11 +103,14 @@ class Assembly {
     return true;
   }
 
-  // Moves cell (0, 0)'s working image into the join target.
-  void TakeResult() {
-    RgbImage* work = At(0, 0)->workImage;
-    *m_target.image = *work;
-    work->pixels = nullptr;
+  // Moves cell (0, 0)'s working image into the join target. The driver's
+  // checks guarantee one; a grid handed over without copies has none.
+  bool TakeResult() {
+    ImageRecord* record = At(0, 0);
+    if (!Usable(record)) return false;
+    *m_target.image = *record->workImage;
+    record->workImage->pixels = nullptr;
+    return true;
   }
 
   // The result of the stitch: done, or nothing further to report when the
@@ -159,7 +162,7 @@ int Assembly::RowsFirst() {
         ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
       }
     }
-    TakeResult();
+    if (!TakeResult()) return Finish(kRivozaJoinFailed);
     CheckCancel();
     if (m_target.image->pixels != nullptr) RotateQuarterTurn(m_target.image.get(), false, m_progress);
     CheckCancel();
@@ -200,7 +203,7 @@ int Assembly::ColumnsFirst() {
       }
     }
     CheckCancel();
-    TakeResult();
+    if (!TakeResult()) return Finish(kRivozaJoinFailed);
     result = Deliver();
   } catch (const Cancelled&) {
   }

@@ -379,6 +379,18 @@ TEST(RivozaTest, ExceptionsInsideTheAssemblyAreReportedAndFreeEverything) {
   }
 }
 
+TEST(AssemblyTest, AGridWithoutWorkingCopiesEndsAsAFailedJoin) {
+  FakeEnvironment environment;
+  Cells cells;
+  Fill(cells, MakeCropGrid(2, 1), 2, 1);
+  ProgressLog log;
+  FakeProgress bar(&log);
+  auto grid = cells.Grid();
+  EXPECT_EQ(grid->StitchRowsFirst(false, true, &bar), kRivozaJoinFailed);
+  EXPECT_EQ(grid->StitchColumnsFirst(false, true, &bar), kRivozaJoinFailed);
+  EXPECT_EQ(environment.deliveries, 0);
+}
+
 TEST(RotateQuarterTurnTest, TurnsBothWaysAndBackWithTenUnitsOfProgress) {
   ProgressLog log;
   FakeProgress bar(&log);
