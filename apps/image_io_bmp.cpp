@@ -7,6 +7,7 @@
 // file marks the file as truncated.
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -75,6 +76,15 @@ LoadStatus DecodeBmp(std::FILE* file, int maxSide, Decoded* decoded, std::string
   }
   const LoadStatus size = CheckSize(static_cast<unsigned>(width), static_cast<unsigned>(height), maxSide, error);
   if (size != LoadStatus::kOk) return size;
+  // The pixels of a BMP the reader takes are not compressed: every row holds
+  // at least one bit per pixel, padded to 4 bytes. A file too short for that
+  // is refused before the reader works through a size it cannot hold.
+  struct stat info;
+  const unsigned long long minimumRows = static_cast<unsigned long long>(height) * 4 * ((width + 31ULL) / 32);
+  if (fstat(fileno(file), &info) == 0 && static_cast<unsigned long long>(info.st_size) < 26 + minimumRows) {
+    *error = "truncated BMP: the file is too short for its pixels";
+    return LoadStatus::kUnreadable;
+  }
 
   std::rewind(file);
   reader = Reader{file, false};

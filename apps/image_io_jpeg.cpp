@@ -34,11 +34,12 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-// Warnings (level -1) about corrupt or missing data mean the decoder made up
-// pixels; a few others are harmless. Trace messages are ignored.
+// Warnings (level -1) about corrupt or missing data mean the decoder would
+// go on with made-up pixels: we stop at once, as for an error, rather than
+// decode the rest of a damaged file for nothing. A few warnings are harmless.
+// Trace messages are ignored.
 void JpegNote(j_common_ptr info, int level) {
   if (level != -1) return;
-  auto* error = reinterpret_cast<JpegError*>(info->err);
   switch (info->err->msg_code) {
     case JWRN_EXTRANEOUS_DATA:  // stray bytes between markers
     case JWRN_JFIF_MAJOR:       // unknown JFIF revision
@@ -48,8 +49,9 @@ void JpegNote(j_common_ptr info, int level) {
     default:
       break;
   }
-  if (!error->damaged) (*info->err->format_message)(info, error->message);
+  auto* error = reinterpret_cast<JpegError*>(info->err);
   error->damaged = true;
+  JpegErrorExit(info);
 }
 
 void InitError(JpegError* error) {
@@ -69,7 +71,8 @@ void ReadExifMarker(const jpeg_decompress_struct& info, ExifFacts* facts) {
 
 enum class Outcome { kDone, kFailed, kTooLarge };
 
-// The decoder proper; see the note at the top of the file.
+// The decoder proper; see the note at the top of the file. *damaged tells
+// whether it stopped on a warning of corrupt or missing data.
 Outcome Decode(std::FILE* file, int maxSide, Decoded* decoded, char* message, bool* damaged,
                std::string* sizeError) {
   jpeg_decompress_struct info;
@@ -79,6 +82,7 @@ Outcome Decode(std::FILE* file, int maxSide, Decoded* decoded, char* message, bo
   if (setjmp(jerr.jump) != 0) {
     jpeg_destroy_decompress(&info);
     std::memcpy(message, jerr.message, JMSG_LENGTH_MAX);
+    *damaged = jerr.damaged;
     return Outcome::kFailed;
   }
   jpeg_create_decompress(&info);
@@ -111,8 +115,6 @@ Outcome Decode(std::FILE* file, int maxSide, Decoded* decoded, char* message, bo
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  *damaged = jerr.damaged;
-  if (jerr.damaged) std::memcpy(message, jerr.message, JMSG_LENGTH_MAX);
   return Outcome::kDone;
 }
 
@@ -123,18 +125,14 @@ LoadStatus DecodeJpeg(std::FILE* file, int maxSide, Decoded* decoded, std::strin
   bool damaged = false;
   std::string sizeError;
   const Outcome outcome = Decode(file, maxSide, decoded, message, &damaged, &sizeError);
-  if (outcome != Outcome::kDone) {
-    ReleasePixels(&decoded->image);
-    *error = !sizeError.empty() ? sizeError : std::string("corrupt or unsupported JPEG: ") + message;
-    return outcome == Outcome::kTooLarge ? LoadStatus::kTooLarge : LoadStatus::kUnreadable;
+  if (outcome == Outcome::kDone) return LoadStatus::kOk;
+  ReleasePixels(&decoded->image);
+  if (!sizeError.empty()) {
+    *error = sizeError;
+  } else {
+    *error = std::string(damaged ? "corrupt or truncated JPEG data: " : "corrupt or unsupported JPEG: ") + message;
   }
-  // We refuse a damaged file rather than hand over a half image.
-  if (damaged) {
-    ReleasePixels(&decoded->image);
-    *error = std::string("corrupt or truncated JPEG data: ") + message;
-    return LoadStatus::kUnreadable;
-  }
-  return LoadStatus::kOk;
+  return outcome == Outcome::kTooLarge ? LoadStatus::kTooLarge : LoadStatus::kUnreadable;
 }
 
 bool EncodeJpeg(std::FILE* file, const RgbImage& image, std::string* error) {

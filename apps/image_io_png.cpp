@@ -13,13 +13,13 @@ LoadStatus DecodePng(std::FILE* file, int maxSide, Decoded* decoded, std::string
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  // A 16-bit file that states no gamma is taken as sRGB like an 8-bit one,
-  // so that its samples are scaled to 8 bits rather than gamma-encoded.
-  png.flags = PNG_IMAGE_FLAG_16BIT_sRGB;
   if (!png_image_begin_read_from_stdio(&png, file)) {
     *error = std::string("corrupt or unsupported PNG: ") + png.message;
     return LoadStatus::kUnreadable;
   }
+  // A 16-bit file that states no gamma is taken as sRGB like an 8-bit one,
+  // so that its samples are scaled to 8 bits rather than gamma-encoded.
+  png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   const LoadStatus size = CheckSize(png.width, png.height, maxSide, error);
   if (size != LoadStatus::kOk) {
     png_image_free(&png);

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <vector>
 
 #include "apps/image_io.h"
+#include "tests/apps/image_files.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_images.h"
@@ -63,8 +66,16 @@ TEST(ImageIoTest, DamagedOrForeignFilesAreErrorsWithoutAnImage) {
   std::string error;
   ASSERT_TRUE(SaveImageFile(dir.File("good.jpg"), *image, &error));
   ASSERT_TRUE(SaveImageFile(dir.File("good.png"), *image, &error));
+  ASSERT_TRUE(SaveImageFile(dir.File("good.tif"), *image, &error));
+  ASSERT_TRUE(SaveImageFile(dir.File("good.bmp"), *image, &error));
   const std::string jpeg = ReadWhole(dir.File("good.jpg"));
   const std::string png = ReadWhole(dir.File("good.png"));
+  const std::string tiff = ReadWhole(dir.File("good.tif"));
+  const std::string bmp = ReadWhole(dir.File("good.bmp"));
+  std::string bmpRle = bmp;
+  bmpRle[30] = 1;  // run-length compression, which the reader does not take
+  std::string tiffGarbled = tiff;
+  for (std::size_t k = 16; k < tiffGarbled.size(); k += 7) tiffGarbled[k] = static_cast<char>(0xA5);
 
   struct Case {
     const char* name;
@@ -77,6 +88,13 @@ TEST(ImageIoTest, DamagedOrForeignFilesAreErrorsWithoutAnImage) {
       {"header-only.jpg", jpeg.substr(0, 20)},
       {"truncated.png", png.substr(0, png.size() / 2)},
       {"signature-only.png", png.substr(0, 8)},
+      {"truncated.tif", tiff.substr(0, tiff.size() / 2)},
+      {"header-only.tif", tiff.substr(0, 8)},
+      {"garbled.tif", tiffGarbled},
+      {"truncated.bmp", bmp.substr(0, bmp.size() / 2)},
+      {"header-only.bmp", bmp.substr(0, 54)},
+      {"text-starting-BM.bmp", "BM is short for bowel movement\n"},
+      {"rle.bmp", bmpRle},
   };
   for (const Case& c : cases) {
     WriteBytes(dir.File(c.name), c.bytes);
@@ -122,6 +140,132 @@ TEST(ImageIoTest, AFailedSaveLeavesNothingBehindAndKeepsTheOldFile) {
     ++entries;
   }
   EXPECT_EQ(entries, 2) << "only locked/ and old.png; no temporary files";
+}
+
+// Every cut of a valid file, and many with bytes changed, is read without a
+// crash: either an error without an image, or the whole image. Run under
+// AddressSanitizer this is the loaders' fuzz test.
+class DamageSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = MakeTexture(24, 20, 14);
+    std::string error;
+    for (const char* name : {"sweep.png", "sweep.tif", "sweep.bmp", "sweep.jpg"}) {
+      ASSERT_TRUE(SaveImageFile(dir_.File(name), *image_, &error)) << error;
+      files_.push_back({name, ReadWhole(dir_.File(name))});
+    }
+    // A JPEG with an EXIF block, so that the block's parser is cut too.
+    testing_files::ExifSpec exif;
+    exif.orientation = 6;
+    exif.focalNumerator = 50;
+    exif.focal35 = 75;
+    exif.model = "TQ7C";
+    testing_files::WriteJpeg(dir_.File("exif.jpg"), *image_, testing_files::MakeExifBlock(exif));
+    files_.push_back({"exif.jpg", ReadWhole(dir_.File("exif.jpg"))});
+  }
+
+  // Loads bytes as a file; checks that the outcome is all or nothing.
+  void Check(const std::string& name, const std::string& bytes, std::size_t length) {
+    const std::string path = dir_.File("damaged");
+    WriteBytes(path, bytes);
+    RgbImage loaded;
+    ImageFileFacts facts;
+    std::string error;
+    const LoadStatus status = ReadImageFile(path, LoadOptions{}, &loaded, &facts, &error);
+    if (status != LoadStatus::kOk) {
+      EXPECT_EQ(loaded.pixels, nullptr) << name << " at " << length;
+      EXPECT_FALSE(error.empty()) << name << " at " << length;
+      return;
+    }
+    OwnedImage owned;
+    *owned.get() = loaded;
+    ASSERT_NE(loaded.pixels, nullptr);
+    EXPECT_EQ(loaded.byteSize, static_cast<std::uint32_t>(loaded.width) * loaded.height * 3);
+  }
+
+  ScratchDir dir_;
+  OwnedImage image_;
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+TEST_F(DamageSweepTest, EveryCutIsAnErrorOrTheWholeImage) {
+  for (const auto& [name, bytes] : files_) {
+    int wholeImages = 0;
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      const std::string path = dir_.File("cut");
+      WriteBytes(path, bytes.substr(0, length));
+      RgbImage loaded;
+      std::string error;
+      if (!LoadImageFile(path, &loaded, &error)) {
+        EXPECT_EQ(loaded.pixels, nullptr) << name << " cut at " << length;
+        continue;
+      }
+      // Only a file that lost nothing of its pixels may load: the same image.
+      OwnedImage owned;
+      *owned.get() = loaded;
+      ++wholeImages;
+      RgbImage full;
+      ASSERT_TRUE(LoadImageFile(dir_.File(name), &full, &error)) << error;
+      OwnedImage fullOwned;
+      *fullOwned.get() = full;
+      ASSERT_EQ(loaded.byteSize, full.byteSize) << name << " cut at " << length;
+      EXPECT_EQ(0, std::memcmp(loaded.pixels, full.pixels, full.byteSize)) << name << " cut at " << length;
+    }
+    EXPECT_LT(wholeImages, 16) << name << ": cuts that still load can lose only trailing bytes";
+  }
+}
+
+TEST_F(DamageSweepTest, ChangedBytesNeverCrashTheReaders) {
+  std::mt19937 random(2024);
+  for (const auto& [name, bytes] : files_) {
+    std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (int round = 0; round < 300; ++round) {
+      std::string damaged = bytes;
+      // Mostly the headers, where sizes and offsets live; sometimes anywhere.
+      const int changes = 1 + round % 4;
+      for (int k = 0; k < changes; ++k) {
+        const std::size_t at = round % 2 == 0 ? position(random) % std::min<std::size_t>(bytes.size(), 160)
+                                              : position(random);
+        damaged[at] = static_cast<char>(value(random));
+      }
+      Check(name, damaged, static_cast<std::size_t>(round));
+    }
+  }
+}
+
+TEST(ImageIoTest, SizesBeyondTheLimitAreRefusedFromTheHeader) {
+  ScratchDir dir;
+  OwnedImage wide = MakeTexture(40000, 10, 15);
+  for (const char* name : {"wide.png", "wide.jpg", "wide.tif", "wide.bmp"}) {
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(dir.File(name), *wide, &error)) << name << ": " << error;
+    LoadOptions limit;
+    limit.maxSide = 32767;
+    RgbImage loaded;
+    ASSERT_EQ(ReadImageFile(dir.File(name), limit, &loaded, nullptr, &error), LoadStatus::kTooLarge) << name;
+    EXPECT_EQ(loaded.pixels, nullptr);
+    EXPECT_NE(error.find("40000 x 10"), std::string::npos) << error;
+    EXPECT_NE(error.find("32767"), std::string::npos) << error;
+
+    // Without the limit the image loads whole.
+    OwnedImage back;
+    ASSERT_TRUE(LoadImageFile(dir.File(name), back.get(), &error)) << name << ": " << error;
+    EXPECT_EQ(back->width, 40000);
+  }
+  // The refusal comes before any pixel is decoded: a file that ends right
+  // after its header is refused for its size, not for its missing pixels.
+  // (The TIFF writer puts its directory at the end of the file.)
+  for (const char* name : {"wide.png", "wide.jpg", "wide.bmp"}) {
+    const std::string header = ReadWhole(dir.File(name)).substr(0, 700);
+    WriteBytes(dir.File("header"), header);
+    LoadOptions limit;
+    limit.maxSide = 32767;
+    RgbImage loaded;
+    std::string error;
+    EXPECT_EQ(ReadImageFile(dir.File("header"), limit, &loaded, nullptr, &error), LoadStatus::kTooLarge)
+        << name << ": " << error;
+  }
 }
 
 }  // namespace

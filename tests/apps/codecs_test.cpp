@@ -1,0 +1,289 @@
+// Reading every layout the host's codecs convert to 24-bit RGB, and the
+// orientation of stored pixels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "apps/image_io.h"
+#include "tests/apps/image_files.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_images.h"
+
+namespace {
+
+using testing_files::ScratchDir;
+using testing_images::MakeNoise;
+using testing_images::OwnedImage;
+
+std::vector<unsigned char> Bytes(const RgbImage& image) {
+  return std::vector<unsigned char>(image.pixels, image.pixels + image.byteSize);
+}
+
+TEST(CodecsTest, LosslessFormatsRoundTripEveryPixel) {
+  ScratchDir dir;
+  OwnedImage image = MakeNoise(37, 23, 8);
+  for (const char* name : {"a.png", "a.tif", "a.TIFF", "a.bmp"}) {
+    std::string error;
+    ASSERT_TRUE(SaveImageFile(dir.File(name), *image, &error)) << name << ": " << error;
+    OwnedImage back;
+    ASSERT_TRUE(LoadImageFile(dir.File(name), back.get(), &error)) << name << ": " << error;
+    ASSERT_EQ(back->width, 37) << name;
+    ASSERT_EQ(back->height, 23) << name;
+    EXPECT_EQ(Bytes(*back), Bytes(*image)) << name;
+  }
+}
+
+TEST(CodecsTest, FormatIsRecognisedByContentNotByName) {
+  ScratchDir dir;
+  OwnedImage image = MakeNoise(9, 7, 9);
+  std::string error;
+  ASSERT_TRUE(SaveImageFile(dir.File("really-tiff.tif"), *image, &error)) << error;
+  ASSERT_TRUE(SaveImageFile(dir.File("really-bmp.bmp"), *image, &error)) << error;
+  std::rename(dir.File("really-tiff.tif").c_str(), dir.File("named.jpg").c_str());
+  std::rename(dir.File("really-bmp.bmp").c_str(), dir.File("named.png").c_str());
+  for (const char* name : {"named.jpg", "named.png"}) {
+    OwnedImage back;
+    ASSERT_TRUE(LoadImageFile(dir.File(name), back.get(), &error)) << name << ": " << error;
+    EXPECT_EQ(Bytes(*back), Bytes(*image)) << name;
+  }
+}
+
+// ---- Layouts converted to 24-bit RGB ----
+
+// Two rows of three pixels, written in some layout; what must come out.
+struct LayoutCase {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+  std::vector<unsigned char> expected;  // 3 x 2 RGB pixels, top row first
+};
+
+std::vector<unsigned char> Big16(const std::vector<int>& values) {
+  std::vector<unsigned char> out;
+  for (int v : values) {
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+  }
+  return out;
+}
+
+std::vector<unsigned char> Native16(const std::vector<int>& values) {
+  std::vector<unsigned char> out(values.size() * 2);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const std::uint16_t v = static_cast<std::uint16_t>(values[k]);
+    std::memcpy(&out[2 * k], &v, 2);
+  }
+  return out;
+}
+
+// 16-bit samples that are k x 257 scale to exactly k.
+std::vector<int> Times257(const std::vector<int>& values) {
+  std::vector<int> out;
+  for (int v : values) out.push_back(v * 257);
+  return out;
+}
+
+std::vector<unsigned char> Grey(const std::vector<int>& levels) {
+  std::vector<unsigned char> rgb;
+  for (int v : levels) rgb.insert(rgb.end(), 3, static_cast<unsigned char>(v));
+  return rgb;
+}
+
+void WritePng(const std::string& path, int colorType, int bitDepth, std::vector<unsigned char> samples,
+              std::vector<png_color> palette = {}, std::vector<unsigned char> paletteAlpha = {}) {
+  testing_files::PngSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.colorType = colorType;
+  spec.bitDepth = bitDepth;
+  spec.samples = std::move(samples);
+  spec.palette = std::move(palette);
+  spec.paletteAlpha = std::move(paletteAlpha);
+  testing_files::WritePng(path, spec);
+}
+
+void WriteTiff(const std::string& path, int samplesPerPixel, int bits, int photometric,
+               std::vector<unsigned char> samples, int extraSample = -1, std::vector<std::uint16_t> colormap = {}) {
+  testing_files::TiffSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.samplesPerPixel = samplesPerPixel;
+  spec.bitsPerSample = bits;
+  spec.photometric = photometric;
+  spec.samples = std::move(samples);
+  spec.extraSample = extraSample;
+  spec.colormap = std::move(colormap);
+  testing_files::WriteTiff(path, spec);
+}
+
+const std::vector<unsigned char> kRgb = {250, 10, 20, 30, 240, 40, 50, 60, 230,
+                                         0,   0,  0,  128, 128, 128, 255, 255, 255};
+// kRgb with alpha: opaque, transparent, half; the colours must stay as stored.
+const std::vector<unsigned char> kRgba = {250, 10, 20, 255, 30, 240, 40, 0,   50,  60,  230, 128,
+                                          0,   0,  0,  255, 128, 128, 128, 0, 255, 255, 255, 64};
+const std::vector<int> kLevels = {0, 17, 99, 128, 201, 255};
+
+std::vector<LayoutCase> LayoutCases() {
+  std::vector<int> rgb16;
+  for (unsigned char v : kRgb) rgb16.push_back(v);
+  std::vector<int> rgba16;
+  for (unsigned char v : kRgba) rgba16.push_back(v);
+  const std::vector<png_color> palette = {{250, 10, 20}, {30, 240, 40}, {50, 60, 230}, {0, 0, 0}};
+  const std::vector<unsigned char> indices = {0, 1, 2, 3, 2, 1};
+  const std::vector<unsigned char> paletteRgb = {250, 10, 20, 30, 240, 40, 50, 60, 230, 0, 0, 0, 50, 60, 230, 30, 240, 40};
+  std::vector<std::uint16_t> colormap(3 * 256, 0);
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    colormap[k] = static_cast<std::uint16_t>(palette[k].red * 257);
+    colormap[256 + k] = static_cast<std::uint16_t>(palette[k].green * 257);
+    colormap[512 + k] = static_cast<std::uint16_t>(palette[k].blue * 257);
+  }
+  std::vector<unsigned char> greyAlpha;
+  for (std::size_t k = 0; k < kLevels.size(); ++k) {
+    greyAlpha.push_back(static_cast<unsigned char>(kLevels[k]));
+    greyAlpha.push_back(static_cast<unsigned char>(k * 50));
+  }
+  std::vector<unsigned char> levels(kLevels.begin(), kLevels.end());
+  // BMP rows as B, G, R (and A) from kRgb and kRgba.
+  std::vector<unsigned char> bmpPalette;
+  for (const png_color& c : palette) bmpPalette.insert(bmpPalette.end(), {c.blue, c.green, c.red, 0});
+  std::vector<unsigned char> bgra;
+  for (std::size_t k = 0; k < kRgba.size(); k += 4) bgra.insert(bgra.end(), {kRgba[k + 2], kRgba[k + 1], kRgba[k], kRgba[k + 3]});
+
+  return {
+      {"png grey 8", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_GRAY, 8, levels); }, Grey(kLevels)},
+      {"png grey 16", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_GRAY, 16, Big16(Times257(kLevels))); },
+       Grey(kLevels)},
+      {"png grey + alpha", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_GRAY_ALPHA, 8, greyAlpha); },
+       Grey(kLevels)},
+      {"png rgb 16", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_RGB, 16, Big16(Times257(rgb16))); }, kRgb},
+      {"png rgba 8", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_RGB_ALPHA, 8, kRgba); }, kRgb},
+      {"png rgba 16",
+       [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_RGB_ALPHA, 16, Big16(Times257(rgba16))); }, kRgb},
+      {"png palette", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_PALETTE, 8, indices, palette); },
+       paletteRgb},
+      {"png palette + tRNS",
+       [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_PALETTE, 8, indices, palette, {255, 0, 128}); },
+       paletteRgb},
+      {"tiff grey 8", [=](const std::string& p) { WriteTiff(p, 1, 8, PHOTOMETRIC_MINISBLACK, levels); },
+       Grey(kLevels)},
+      {"tiff grey 16",
+       [=](const std::string& p) { WriteTiff(p, 1, 16, PHOTOMETRIC_MINISBLACK, Native16(Times257(kLevels))); },
+       Grey(kLevels)},
+      {"tiff rgb 16", [=](const std::string& p) { WriteTiff(p, 3, 16, PHOTOMETRIC_RGB, Native16(Times257(rgb16))); },
+       kRgb},
+      {"tiff palette",
+       [=](const std::string& p) { WriteTiff(p, 1, 8, PHOTOMETRIC_PALETTE, indices, -1, colormap); }, paletteRgb},
+      {"tiff rgba unassociated",
+       [=](const std::string& p) { WriteTiff(p, 4, 8, PHOTOMETRIC_RGB, kRgba, EXTRASAMPLE_UNASSALPHA); }, kRgb},
+      {"tiff rgba associated",
+       [=](const std::string& p) { WriteTiff(p, 4, 8, PHOTOMETRIC_RGB, kRgba, EXTRASAMPLE_ASSOCALPHA); }, kRgb},
+      {"bmp palette",
+       [=](const std::string& p) { std::ofstream(p, std::ios::binary) << testing_files::MakeBmp(3, 2, bmpPalette, indices); },
+       paletteRgb},
+      {"bmp 32-bit with alpha",
+       [=](const std::string& p) { std::ofstream(p, std::ios::binary) << testing_files::MakeBmp(3, 2, {}, bgra); },
+       kRgb},
+  };
+}
+
+TEST(CodecsTest, EveryLayoutBecomesTwentyFourBitRgbWithTheStoredColours) {
+  ScratchDir dir;
+  for (const LayoutCase& c : LayoutCases()) {
+    const std::string path = dir.File("layout");
+    c.write(path);
+    OwnedImage image;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(path, image.get(), &error)) << c.name << ": " << error;
+    ASSERT_EQ(image->width, 3) << c.name;
+    ASSERT_EQ(image->height, 2) << c.name;
+    ASSERT_EQ(image->byteSize, 18u) << c.name;
+    EXPECT_EQ(Bytes(*image), c.expected) << c.name;
+  }
+}
+
+// ---- Orientation ----
+
+// The upright image for pixels stored with an orientation, built from the
+// definition: which side of the upright picture the stored first row and
+// first column show.
+OwnedImage UprightByDefinition(const OwnedImage& stored, int orientation) {
+  enum Side { kTop, kBottom, kLeft, kRight };
+  struct Sides {
+    Side firstRow;
+    Side firstColumn;
+  };
+  const Sides table[9] = {{kTop, kLeft},  {kTop, kLeft},  {kTop, kRight},    {kBottom, kRight}, {kBottom, kLeft},
+                          {kLeft, kTop},  {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}};
+  const Sides sides = table[orientation];
+  const bool rowsAcross = sides.firstRow == kTop || sides.firstRow == kBottom;
+  const int w = rowsAcross ? stored->width : stored->height;
+  const int h = rowsAcross ? stored->height : stored->width;
+  OwnedImage upright(w, h);
+  for (int r = 0; r < stored->height; ++r) {
+    for (int c = 0; c < stored->width; ++c) {
+      int x = 0;
+      int y = 0;
+      if (rowsAcross) {
+        y = sides.firstRow == kTop ? r : h - 1 - r;
+        x = sides.firstColumn == kLeft ? c : w - 1 - c;
+      } else {
+        x = sides.firstRow == kLeft ? r : w - 1 - r;
+        y = sides.firstColumn == kTop ? c : h - 1 - c;
+      }
+      std::memcpy(upright.At(x, y), stored.At(c, r), 3);
+    }
+  }
+  return upright;
+}
+
+OwnedImage Copy(const OwnedImage& image) {
+  OwnedImage copy(image->width, image->height);
+  std::memcpy(copy.get()->pixels, image->pixels, image->byteSize);
+  return copy;
+}
+
+TEST(CodecsTest, ApplyOrientationMatchesTheDefinitionOfAllEight) {
+  const OwnedImage stored = MakeNoise(5, 3, 11);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    OwnedImage image = Copy(stored);
+    ASSERT_TRUE(ApplyOrientation(orientation, image.get()));
+    const OwnedImage expected = UprightByDefinition(stored, orientation);
+    ASSERT_EQ(image->width, expected->width) << orientation;
+    ASSERT_EQ(image->height, expected->height) << orientation;
+    EXPECT_EQ(Bytes(*image), Bytes(*expected)) << orientation;
+  }
+  for (int invalid : {0, 9, -1}) {
+    OwnedImage image = Copy(stored);
+    ASSERT_TRUE(ApplyOrientation(invalid, image.get()));
+    EXPECT_EQ(Bytes(*image), Bytes(*stored)) << invalid;
+  }
+}
+
+TEST(CodecsTest, TiffOrientationTagGivesUprightPixels) {
+  ScratchDir dir;
+  const OwnedImage stored = MakeNoise(5, 3, 12);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    testing_files::TiffSpec spec;
+    spec.width = 5;
+    spec.height = 3;
+    spec.orientation = orientation;
+    spec.samples = Bytes(*stored);
+    const std::string path = dir.File("oriented.tif");
+    testing_files::WriteTiff(path, spec);
+    OwnedImage image;
+    ImageFileFacts facts;
+    std::string error;
+    ASSERT_EQ(ReadImageFile(path, LoadOptions{}, image.get(), &facts, &error), LoadStatus::kOk) << error;
+    const OwnedImage expected = UprightByDefinition(stored, orientation);
+    ASSERT_EQ(image->width, expected->width) << orientation;
+    EXPECT_EQ(Bytes(*image), Bytes(*expected)) << orientation;
+    EXPECT_EQ(facts.orientation, orientation);
+    EXPECT_EQ(facts.storedWidth, 5);
+    EXPECT_EQ(facts.storedHeight, 3);
+    EXPECT_FALSE(facts.exif.present);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Image files written byte by byte or through the codec libraries directly,
+// for tests of the reference host's reading: JPEGs with an EXIF block, PNGs
+// and TIFFs of every layout the readers must convert, and BMPs with a
+// palette or an alpha channel.
+#pragma once
+
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+
+namespace testing_files {
+
+// ---- EXIF blocks ----
+
+// The entries of an EXIF block to write; 0 or empty leaves an entry out.
+struct ExifSpec {
+  int orientation = 0;
+  std::uint32_t focalNumerator = 0;  // FocalLength as a rational
+  std::uint32_t focalDenominator = 1;
+  int focal35 = 0;                   // FocalLengthIn35mmFilm
+  std::uint32_t planeXNumerator = 0;  // FocalPlaneXResolution, YResolution
+  std::uint32_t planeYNumerator = 0;
+  std::uint32_t planeDenominator = 1;
+  int planeUnit = 0;                 // FocalPlaneResolutionUnit
+  std::uint32_t pixelX = 0;          // PixelXDimension, PixelYDimension (LONG)
+  std::uint32_t pixelY = 0;
+  std::string model;
+  ExifByteOrder order = EXIF_BYTE_ORDER_INTEL;
+};
+
+inline ExifEntry* AddExifEntry(ExifData* data, ExifIfd ifd, ExifTag tag, ExifFormat format,
+                               unsigned long components) {
+  ExifEntry* entry = exif_entry_new();
+  entry->tag = tag;
+  entry->format = format;
+  entry->components = components;
+  entry->size = exif_format_get_size(format) * static_cast<unsigned>(components);
+  entry->data = static_cast<unsigned char*>(std::calloc(1, entry->size));
+  exif_content_add_entry(data->ifd[ifd], entry);
+  exif_entry_unref(entry);
+  return entry;
+}
+
+// The block as a JPEG APP1 marker carries it, starting with "Exif\0\0".
+inline std::vector<unsigned char> MakeExifBlock(const ExifSpec& spec) {
+  ExifData* data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_set_byte_order(data, spec.order);
+  const ExifByteOrder order = spec.order;
+  if (spec.orientation != 0) {
+    exif_set_short(AddExifEntry(data, EXIF_IFD_0, EXIF_TAG_ORIENTATION, EXIF_FORMAT_SHORT, 1)->data, order,
+                   static_cast<ExifShort>(spec.orientation));
+  }
+  if (!spec.model.empty()) {
+    ExifEntry* model = AddExifEntry(data, EXIF_IFD_0, EXIF_TAG_MODEL, EXIF_FORMAT_ASCII, spec.model.size() + 1);
+    std::memcpy(model->data, spec.model.c_str(), spec.model.size() + 1);
+  }
+  auto rational = [&](ExifTag tag, std::uint32_t numerator, std::uint32_t denominator) {
+    exif_set_rational(AddExifEntry(data, EXIF_IFD_EXIF, tag, EXIF_FORMAT_RATIONAL, 1)->data, order,
+                      ExifRational{numerator, denominator});
+  };
+  if (spec.focalNumerator != 0) rational(EXIF_TAG_FOCAL_LENGTH, spec.focalNumerator, spec.focalDenominator);
+  if (spec.focal35 != 0) {
+    exif_set_short(AddExifEntry(data, EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH_IN_35MM_FILM, EXIF_FORMAT_SHORT, 1)->data,
+                   order, static_cast<ExifShort>(spec.focal35));
+  }
+  if (spec.planeXNumerator != 0) {
+    rational(EXIF_TAG_FOCAL_PLANE_X_RESOLUTION, spec.planeXNumerator, spec.planeDenominator);
+  }
+  if (spec.planeYNumerator != 0) {
+    rational(EXIF_TAG_FOCAL_PLANE_Y_RESOLUTION, spec.planeYNumerator, spec.planeDenominator);
+  }
+  if (spec.planeUnit != 0) {
+    exif_set_short(AddExifEntry(data, EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_RESOLUTION_UNIT, EXIF_FORMAT_SHORT, 1)->data,
+                   order, static_cast<ExifShort>(spec.planeUnit));
+  }
+  if (spec.pixelX != 0) {
+    exif_set_long(AddExifEntry(data, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, EXIF_FORMAT_LONG, 1)->data, order,
+                  spec.pixelX);
+    exif_set_long(AddExifEntry(data, EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, EXIF_FORMAT_LONG, 1)->data, order,
+                  spec.pixelY);
+  }
+  unsigned char* bytes = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(data, &bytes, &size);
+  std::vector<unsigned char> block(bytes, bytes + size);
+  std::free(bytes);
+  exif_data_unref(data);
+  return block;
+}
+
+// ---- JPEG ----
+
+// Writes image as a JPEG (quality 95) with the block as its APP1 marker
+// when the block is not empty.
+inline void WriteJpeg(const std::string& path, const RgbImage& image,
+                      const std::vector<unsigned char>& exifBlock) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  if (!exifBlock.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exifBlock.data(), static_cast<unsigned>(exifBlock.size()));
+  }
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = image.pixels + info.next_scanline * stride;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+// ---- PNG ----
+
+// A PNG layout: colour type and bit depth as libpng names them, samples in
+// file order (16-bit samples big-endian), an optional palette and tRNS.
+struct PngSpec {
+  int width = 0;
+  int height = 0;
+  int colorType = PNG_COLOR_TYPE_RGB;
+  int bitDepth = 8;
+  std::vector<unsigned char> samples;  // rows packed as the file holds them
+  std::vector<png_color> palette;
+  std::vector<unsigned char> paletteAlpha;
+};
+
+inline void WritePng(const std::string& path, const PngSpec& spec) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
+               spec.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) {
+    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  }
+  if (!spec.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
+  }
+  png_write_info(png, info);
+  const std::size_t stride = spec.samples.size() / static_cast<std::size_t>(spec.height);
+  for (int y = 0; y < spec.height; ++y) {
+    png_write_row(png, spec.samples.data() + static_cast<std::size_t>(y) * stride);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// ---- TIFF ----
+
+struct TiffSpec {
+  int width = 0;
+  int height = 0;
+  int samplesPerPixel = 3;
+  int bitsPerSample = 8;
+  int photometric = PHOTOMETRIC_RGB;
+  int orientation = 0;                 // 0: no tag
+  int extraSample = -1;                // EXTRASAMPLE_* of the fourth sample, -1: none
+  std::vector<unsigned char> samples;  // rows in native byte order for 16 bits
+  std::vector<std::uint16_t> colormap;  // red, green, blue tables of 2^bits entries
+};
+
+inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(spec.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(spec.height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+  if (spec.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, spec.orientation);
+  if (spec.extraSample >= 0) {
+    const std::uint16_t kind = static_cast<std::uint16_t>(spec.extraSample);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+  }
+  if (!spec.colormap.empty()) {
+    const std::size_t n = spec.colormap.size() / 3;
+    std::vector<std::uint16_t> map = spec.colormap;
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
+  }
+  const std::size_t stride = spec.samples.size() / static_cast<std::size_t>(spec.height);
+  std::vector<unsigned char> row(stride);
+  for (int y = 0; y < spec.height; ++y) {
+    std::memcpy(row.data(), spec.samples.data() + static_cast<std::size_t>(y) * stride, stride);
+    TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  TIFFClose(tiff);
+}
+
+// ---- BMP ----
+
+inline void PutLittle(std::string* out, std::uint32_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+// A bottom-up BMP with a 40-byte info header: 8 bits per pixel with the
+// palette (B, G, R, 0 quads), or 32 bits (B, G, R, A) when palette is empty.
+// indexOrPixels holds top-first rows without padding: indices for 8 bits,
+// BGRA quads for 32.
+inline std::string MakeBmp(int width, int height, const std::vector<unsigned char>& palette,
+                           const std::vector<unsigned char>& indexOrPixels) {
+  const int bits = palette.empty() ? 32 : 8;
+  const int rowBytes = (width * bits / 8 + 3) / 4 * 4;
+  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size());
+  std::string bmp = "BM";
+  PutLittle(&bmp, offset + static_cast<std::uint32_t>(rowBytes * height), 4);
+  PutLittle(&bmp, 0, 4);
+  PutLittle(&bmp, offset, 4);
+  PutLittle(&bmp, 40, 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(width), 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(height), 4);
+  PutLittle(&bmp, 1, 2);
+  PutLittle(&bmp, static_cast<std::uint32_t>(bits), 2);
+  PutLittle(&bmp, 0, 4);  // no compression
+  PutLittle(&bmp, static_cast<std::uint32_t>(rowBytes * height), 4);
+  PutLittle(&bmp, 2835, 4);
+  PutLittle(&bmp, 2835, 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(palette.size() / 4), 4);
+  PutLittle(&bmp, 0, 4);
+  bmp.append(palette.begin(), palette.end());
+  const int pixelBytes = bits / 8;
+  for (int y = height - 1; y >= 0; --y) {
+    const unsigned char* row = indexOrPixels.data() + static_cast<std::size_t>(y) * width * pixelBytes;
+    bmp.append(row, row + width * pixelBytes);
+    bmp.append(static_cast<std::size_t>(rowBytes - width * pixelBytes), '\0');
+  }
+  return bmp;
+}
+
+}  // namespace testing_files
