@@ -1,9 +1,10 @@
 // Camera facts from a photograph's EXIF block, and the lens data the
 // reference host reports from them.
 //
-// The facts are read with libexif, whose parser and allocations stay inside
-// exif.cpp. Lengths are millimetres as EXIF gives them; the host reports the
-// focal length and the sensor diagonal in that one unit.
+// A JPEG's EXIF block is read with libexif, whose parser and allocations
+// stay inside exif.cpp; a TIFF's EXIF directory is read by the TIFF codec
+// into the same facts. Lengths are millimetres as EXIF gives them; the host
+// reports the focal length and the sensor diagonal in that one unit.
 #pragma once
 
 #include <cstddef>

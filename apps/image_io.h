@@ -1,6 +1,7 @@
 // Image files of the reference host: reading into and writing from engine
 // images through Debian's codec libraries (libjpeg-turbo, libpng, libtiff,
-// stb_image for BMP) and libexif for the camera data of JPEG files.
+// stb_image for BMP), with the camera data from a JPEG's EXIF block (read
+// by libexif) or a TIFF's EXIF directory (read by libtiff).
 //
 // Reading recognises the format by the file's content; writing chooses it by
 // the extension (.jpg/.jpeg, .png, .tif/.tiff, .bmp). Every image comes out
@@ -36,7 +37,7 @@ struct ImageFileFacts {
   int storedWidth = 0;   // the size as stored, before the orientation
   int storedHeight = 0;
   int orientation = 1;   // the orientation applied, 1 to 8 as in EXIF
-  ExifFacts exif;        // present only for files with an EXIF block
+  ExifFacts exif;        // present only for files with EXIF data (or a TIFF Model tag)
 };
 
 // Reads an image file into a new upright 24-bit image whose pixels the

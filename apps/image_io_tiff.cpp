@@ -11,6 +11,8 @@
 #include <tiffio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -128,6 +130,68 @@ void KeepStoredColours(TIFF* tiff) {
   if (changed) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, kinds.data());
 }
 
+// A positive rational field of the current directory, which libtiff hands
+// over as a float or a double depending on the field; 0 when missing.
+double RationalField(TIFF* tiff, uint32_t tag) {
+  const TIFFField* field = TIFFFieldWithTag(tiff, tag);
+  if (field == nullptr) return 0;
+  double value = 0;
+  if (TIFFFieldSetGetSize(field) == 4) {
+    float single = 0;
+    if (TIFFGetField(tiff, tag, &single) == 1) value = single;
+  } else if (TIFFFieldSetGetSize(field) == 8) {
+    if (TIFFGetField(tiff, tag, &value) != 1) value = 0;
+  }
+  return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+// An unsigned integer field of 16 or 32 bits; -1 when missing.
+long IntegerField(TIFF* tiff, uint32_t tag) {
+  const TIFFField* field = TIFFFieldWithTag(tiff, tag);
+  if (field == nullptr) return -1;
+  if (TIFFFieldSetGetSize(field) == 2) {
+    uint16_t value = 0;
+    return TIFFGetField(tiff, tag, &value) == 1 ? static_cast<long>(value) : -1;
+  }
+  if (TIFFFieldSetGetSize(field) == 4) {
+    uint32_t value = 0;
+    return TIFFGetField(tiff, tag, &value) == 1 ? static_cast<long>(value) : -1;
+  }
+  return -1;
+}
+
+// The camera facts of a TIFF: the Model of the image's directory and the
+// lens entries of its EXIF directory, the same entries a JPEG's EXIF block
+// holds. Called after the pixels are read, since it leaves the image's
+// directory; problems here cost the facts, not the image.
+void ReadCameraFacts(TIFF* tiff, ExifFacts* facts) {
+  ExifFacts read;
+  char* model = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_MODEL, &model) == 1 && model != nullptr) {
+    std::size_t length = strnlen(model, sizeof read.model - 1);
+    while (length > 0 && (model[length - 1] == ' ' || model[length - 1] == '\t')) --length;
+    std::memcpy(read.model, model, length);
+    read.model[length] = '\0';
+    read.present = true;
+  }
+  toff_t exifOffset = 0;
+  if (TIFFGetField(tiff, TIFFTAG_EXIFIFD, &exifOffset) == 1 && exifOffset != 0 &&
+      TIFFReadEXIFDirectory(tiff, exifOffset) == 1) {
+    read.present = true;
+    read.focalLength = RationalField(tiff, EXIFTAG_FOCALLENGTH);
+    const long focal35 = IntegerField(tiff, EXIFTAG_FOCALLENGTHIN35MMFILM);
+    read.focalLength35 = focal35 > 0 ? static_cast<double>(focal35) : 0;
+    read.focalPlaneXResolution = RationalField(tiff, EXIFTAG_FOCALPLANEXRESOLUTION);
+    read.focalPlaneYResolution = RationalField(tiff, EXIFTAG_FOCALPLANEYRESOLUTION);
+    const long unit = IntegerField(tiff, EXIFTAG_FOCALPLANERESOLUTIONUNIT);
+    if (unit >= 0) read.focalPlaneUnit = static_cast<int>(unit);
+    read.pixelXDimension = std::max(0L, IntegerField(tiff, EXIFTAG_PIXELXDIMENSION));
+    read.pixelYDimension = std::max(0L, IntegerField(tiff, EXIFTAG_PIXELYDIMENSION));
+  }
+  // The orientation is the TIFF tag's, applied with the pixels.
+  *facts = read;
+}
+
 }  // namespace
 
 // ---- Reading ----
@@ -186,6 +250,7 @@ LoadStatus DecodeTiff(std::FILE* file, int maxSide, Decoded* decoded, std::strin
     out[3 * k + 2] = static_cast<unsigned char>(TIFFGetB(value));
   }
   std::free(raster);
+  ReadCameraFacts(tiff.get(), &decoded->exif);
   return LoadStatus::kOk;
 }
 

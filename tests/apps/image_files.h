@@ -181,6 +181,9 @@ struct TiffSpec {
   int extraSample = -1;                // EXTRASAMPLE_* of the fourth sample, -1: none
   std::vector<unsigned char> samples;  // rows in native byte order for 16 bits
   std::vector<std::uint16_t> colormap;  // red, green, blue tables of 2^bits entries
+  std::string model;                    // Model tag; empty: none
+  double focalLength = 0;               // EXIF directory entries; 0: no EXIF directory
+  int focal35 = 0;
 };
 
 inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
@@ -208,6 +211,19 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
   for (int y = 0; y < spec.height; ++y) {
     std::memcpy(row.data(), spec.samples.data() + static_cast<std::size_t>(y) * stride, stride);
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
+  }
+  if (!spec.model.empty()) TIFFSetField(tiff, TIFFTAG_MODEL, spec.model.c_str());
+  if (spec.focalLength > 0) {
+    // The image's directory first, then the EXIF directory, then the
+    // image's directory again with the EXIF directory's offset.
+    TIFFWriteDirectory(tiff);
+    TIFFCreateEXIFDirectory(tiff);
+    TIFFSetField(tiff, EXIFTAG_FOCALLENGTH, spec.focalLength);
+    if (spec.focal35 > 0) TIFFSetField(tiff, EXIFTAG_FOCALLENGTHIN35MMFILM, static_cast<std::uint16_t>(spec.focal35));
+    std::uint64_t exifOffset = 0;
+    TIFFWriteCustomDirectory(tiff, &exifOffset);
+    TIFFSetDirectory(tiff, 0);
+    TIFFSetField(tiff, TIFFTAG_EXIFIFD, exifOffset);
   }
   TIFFClose(tiff);
 }

@@ -99,6 +99,27 @@ TEST_F(InfoCliTest, LensDataFromExifGivesTheExpectedAngle) {
   }
 }
 
+TEST_F(InfoCliTest, TiffLensDataComesFromItsExifDirectory) {
+  const OwnedImage image = MakeTexture(64, 48, 47);
+  testing_files::TiffSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  spec.samples.assign(image->pixels, image->pixels + image->byteSize);
+  spec.model = "TQ7B";
+  spec.focalLength = 4.25;
+  spec.focal35 = 26;
+  spec.orientation = 6;
+  testing_files::WriteTiff(dir_.File("camera.tif"), spec);
+  const Outcome outcome = Info({dir_.File("camera.tif")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  auto fields = Fields(outcome.out);
+  EXPECT_EQ(fields["size"], "48 x 64");
+  EXPECT_EQ(fields["focal length"], "4.2500");
+  EXPECT_EQ(fields["sensor diagonal"], "7.0730");
+  EXPECT_EQ(fields["camera model"], "\"TQ7B\"");
+  EXPECT_NEAR(std::atof(fields["angle of view"].c_str()), 53.0631, 0.0006);
+}
+
 TEST_F(InfoCliTest, ImagesWithoutExifReportNoLensDataUnlessGiven) {
   const OwnedImage image = MakeTexture(64, 48, 42);
   std::string error;
