@@ -154,7 +154,7 @@ class DamageSweepTest : public ::testing::Test {
       ASSERT_TRUE(SaveImageFile(dir_.File(name), *image_, &error)) << error;
       files_.push_back({name, ReadWhole(dir_.File(name))});
     }
-    // A JPEG with an EXIF block, so that the block's parser is cut too.
+    // A JPEG with an EXIF block, so that the block's parser is damaged too.
     testing_files::ExifSpec exif;
     exif.orientation = 6;
     exif.focalNumerator = 50;
@@ -162,6 +162,17 @@ class DamageSweepTest : public ::testing::Test {
     exif.model = "TQ7C";
     testing_files::WriteJpeg(dir_.File("exif.jpg"), *image_, testing_files::MakeExifBlock(exif));
     files_.push_back({"exif.jpg", ReadWhole(dir_.File("exif.jpg"))});
+    // And a TIFF with a Model tag and an EXIF directory.
+    testing_files::TiffSpec camera;
+    camera.width = image_->width;
+    camera.height = image_->height;
+    camera.samples.assign(image_->pixels, image_->pixels + image_->byteSize);
+    camera.orientation = 8;
+    camera.model = "TQ7C";
+    camera.focalLength = 50;
+    camera.focal35 = 75;
+    testing_files::WriteTiff(dir_.File("camera.tif"), camera);
+    files_.push_back({"camera.tif", ReadWhole(dir_.File("camera.tif"))});
   }
 
   // Loads bytes as a file; checks that the outcome is all or nothing.
