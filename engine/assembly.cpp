@@ -7,18 +7,85 @@
 // bar by 10, matching the range the driver sets. Joins accumulate in place:
 // each join's result replaces the first cell's working copy of its row or
 // column, and the joined neighbour's pixels are freed.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "engine/memory.h"
 #include "engine/projection.h"
+#include "engine/stage_clock.h"
 #include "engine/stitch_grid.h"
 #include "engine/stitch_pair.h"
 
 namespace {
 
 constexpr int kStepSpan = 10;
+
+// Source rows turned together by RotateQuarterTurn.
+constexpr int kTurnBlockRows = 128;
+
+// A turned image is fresh memory written once across its whole extent, a
+// few hundred bytes per row at a time: with 4 KiB pages nearly every write
+// starts on another page. Transparent huge pages on its whole 2 MiB blocks
+// save most of the page faults and translation misses. Only a hint.
+void AdviseHugePages(void* buffer, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// Turns source rows [first, end) of image into turned, the new image of
+// image.height x image.width pixels: counter-clockwise, source pixel (row i,
+// column j) goes to row w - 1 - j, column i; clockwise, to row j, column
+// h - 1 - i. Walks the source columns and writes each one's pixels of these
+// rows as one run of a target row, reading the block's rows side by side.
+//
+// Within a run, pixels are moved as 4 bytes, the fourth being the next
+// pixel's first byte in both source and target, and the run is written in
+// increasing addresses so that the next pixel then overwrites that byte. The
+// pixel written last in a run and the pixels of the last source column move
+// as 3 bytes, so nothing outside the run or the source is touched.
+void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
+              unsigned char* turned) {
+  const int w = image.width;
+  const int h = image.height;
+  const std::size_t sourceStride = 3 * static_cast<std::size_t>(w);
+  const std::size_t targetStride = 3 * static_cast<std::size_t>(h);  // the turned image is h wide
+  const unsigned char* rows = image.pixels + first * sourceStride;
+  const int count = end - first;
+  if (count <= 0) return;
+  for (int j = 0; j < w; ++j) {
+    const unsigned char* source = rows + 3 * static_cast<std::size_t>(j);
+    if (counterClockwise) {
+      // Source row first + k goes to column first + k.
+      unsigned char* target = turned + (w - 1 - j) * targetStride + 3 * static_cast<std::size_t>(first);
+      if (j + 1 < w) {
+        for (int k = 0; k + 1 < count; ++k) std::memcpy(target + 3 * k, source + k * sourceStride, 4);
+      } else {
+        for (int k = 0; k + 1 < count; ++k) std::memcpy(target + 3 * k, source + k * sourceStride, 3);
+      }
+      std::memcpy(target + 3 * (count - 1), source + (count - 1) * sourceStride, 3);
+    } else {
+      // Source row first + k goes to column h - 1 - first - k: the run's
+      // lowest address holds the block's last row.
+      unsigned char* target = turned + j * targetStride + 3 * static_cast<std::size_t>(h - first - count);
+      const unsigned char* last = source + (count - 1) * sourceStride;
+      if (j + 1 < w) {
+        for (int k = 0; k + 1 < count; ++k) std::memcpy(target + 3 * k, last - k * sourceStride, 4);
+      } else {
+        for (int k = 0; k + 1 < count; ++k) std::memcpy(target + 3 * k, last - k * sourceStride, 3);
+      }
+      std::memcpy(target + 3 * (count - 1), source, 3);
+    }
+  }
+}
 
 // Thrown inside the assembly when a cancellation question is answered "yes";
 // caught at its end, so that every path leaves through one place.
@@ -225,6 +292,7 @@ bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int bala
 }
 
 bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* progress) {
+  const StageTimer timer(StitchStage::Turns);
   const int w = image->width;
   const int h = image->height;
   std::size_t bytes = 0;
@@ -233,23 +301,28 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   // the progress calls below does not lose it.
   FreePtr<unsigned char> buffer(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes)));
   if (!buffer) AfxThrowMemoryException();
-  unsigned char* turned = buffer.get();
+  AdviseHugePages(buffer.get(), bytes);
 
+  // The turn is defined row by row, each source row after its cancellation
+  // question and its progress position. Copying one row at a time writes
+  // every pixel to another row of the new image, so the rows go in blocks:
+  // first the messages of a block's rows, then the rows whose position was
+  // sent are turned together, which writes each target row's part as one
+  // run. A cancellation leaves the same rows turned as row by row.
   const int base = progress->GetPos();
-  const long long sourceStride = 3LL * w;
-  const long long targetStride = 3LL * h;  // the turned image is h wide
-  for (int i = 0; i < h; ++i) {
-    if (progress->IsCancelled()) break;
-    progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (i + 1) / h));
-    const unsigned char* source = image->pixels + i * sourceStride;
-    for (int j = 0; j < w; ++j) {
-      // Counter-clockwise: (row i, column j) goes to row w - 1 - j, column i;
-      // clockwise: to row j, column h - 1 - i.
-      unsigned char* target = counterClockwise
-                                  ? turned + (w - 1 - j) * targetStride + 3LL * i
-                                  : turned + j * targetStride + 3LL * (h - 1 - i);
-      std::memcpy(target, source + 3LL * j, 3);
+  for (int first = 0; first < h; first += kTurnBlockRows) {
+    const int last = std::min(h, first + kTurnBlockRows);
+    int end = first;
+    bool cancelled = false;
+    for (; end < last; ++end) {
+      if (progress->IsCancelled()) {
+        cancelled = true;
+        break;
+      }
+      progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (end + 1) / h));
     }
+    TurnRows(*image, first, end, counterClockwise, buffer.get());
+    if (cancelled) break;
   }
   std::free(image->pixels);
   image->pixels = buffer.release();

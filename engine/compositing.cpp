@@ -18,6 +18,7 @@
 #include "engine/blend_kernels.h"
 #include "engine/memory.h"
 #include "engine/progress.h"
+#include "engine/stage_clock.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ void MakeBlendWeights(double* w1, double* w2, int n) {
 int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, int dy, int ov,
                   int band, int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
                   int progressSpan) {
+  const StageTimer timer(StitchStage::Compositing);
   if (out == nullptr || !HasPixels(left) || !HasPixels(right)) return kStitchMissingImage;
   const RgbImage& A = *left;
   const RgbImage& B = *right;

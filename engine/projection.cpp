@@ -27,6 +27,7 @@
 #include "engine/memory.h"
 #include "engine/progress.h"
 #include "engine/projection_kernels.h"
+#include "engine/stage_clock.h"
 
 namespace {
 
@@ -549,6 +550,7 @@ namespace {
 using WarpFunction = int (*)(RgbImage*, const RgbImage*, float, HWND, int);
 
 bool ProjectInPlace(WarpFunction warp, RgbImage* image, float angle, HWND progressWnd) {
+  const StageTimer timer(StitchStage::Projection);
   if (angle == 0.0f || std::isnan(angle)) return false;
   RgbImage warped;
   if (warp(&warped, image, angle, progressWnd, kProjectionProgressSpan) == kWarpFailed) {

@@ -11,6 +11,7 @@
 
 #include "engine/compositing.h"
 #include "engine/registration.h"
+#include "engine/stage_clock.h"
 #include "engine/stitch_pair.h"
 #include "platform/exception.h"
 
@@ -30,6 +31,7 @@ int Saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT
 // FindOverlap with its memory exception turned into -4.
 int Register(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* dx, int* dy,
              int radiusX, int radiusY, HWND progressWnd) {
+  const StageTimer timer(StitchStage::Registration);
   try {
     return FindOverlap(A, B, params, dx, dy, radiusX, radiusY, progressWnd);
   } catch (CMemoryException* e) {
