@@ -76,7 +76,7 @@ bool ParseOptions(const Arguments& args, PairOptions* options, std::string* erro
     return false;
   }
   if (!IsWritableImagePath(options->output)) {
-    *error = "cannot write '" + options->output + "': use an output name ending in .png, .jpg or .jpeg";
+    *error = "cannot write '" + options->output + "': use an output name ending in .png, .jpg, .jpeg, .tif, .tiff or .bmp";
     return false;
   }
   options->left = images[0];

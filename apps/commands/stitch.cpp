@@ -72,7 +72,7 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
   }
   if (options->images.empty()) return UsageError("stitch", "expects at least one image file");
   if (!options->output.empty() && !IsWritableImagePath(options->output)) {
-    return UsageError("stitch", "the output must end in .png, .jpg or .jpeg");
+    return UsageError("stitch", "the output must end in .png, .jpg, .jpeg, .tif, .tiff or .bmp");
   }
   return kExitOk;
 }

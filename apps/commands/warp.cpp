@@ -80,7 +80,7 @@ bool ParseOptions(const Arguments& args, WarpOptions* options, std::string* erro
   }
   if (!IsWritableImagePath(options->output)) {
     *error =
-        "cannot write '" + options->output + "': use an output name ending in .png, .jpg or .jpeg";
+        "cannot write '" + options->output + "': use an output name ending in .png, .jpg, .jpeg, .tif, .tiff or .bmp";
     return false;
   }
   return true;

@@ -112,7 +112,7 @@ TEST_F(StitchCliTest, BadFilesAndArgumentsAreRefusedClearly) {
       {{"--layout", "5x1", dir_.File("a.png")}, 2, "--layout"},
       {{"--focal", "wide", dir_.File("a.png")}, 2, "--focal"},
       {{"--frobnicate", dir_.File("a.png")}, 2, "unknown option"},
-      {{dir_.File("a.png"), "-o", dir_.File("out.gif")}, 2, ".png, .jpg or .jpeg"},
+      {{dir_.File("a.png"), "-o", dir_.File("out.gif")}, 2, ".png, .jpg, .jpeg, .tif, .tiff or .bmp"},
       {{}, 2, "at least one image"},
   };
   for (const Case& c : cases) {
