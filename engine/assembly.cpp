@@ -7,8 +7,6 @@
 // bar by 10, matching the range the driver sets. Joins accumulate in place:
 // each join's result replaces the first cell's working copy of its row or
 // column, and the joined neighbour's pixels are freed.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,19 +25,6 @@ constexpr int kStepSpan = 10;
 
 // Source rows turned together by RotateQuarterTurn.
 constexpr int kTurnBlockRows = 128;
-
-// A turned image is fresh memory written once across its whole extent, a
-// few hundred bytes per row at a time: with 4 KiB pages nearly every write
-// starts on another page. Transparent huge pages on its whole 2 MiB blocks
-// save most of the page faults and translation misses. Only a hint.
-void AdviseHugePages(void* buffer, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (bytes < 4 * kHugePage) return;
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // Turns source rows [first, end) of image into turned, the new image of
 // image.height x image.width pixels: counter-clockwise, source pixel (row i,
@@ -301,7 +286,7 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   // the progress calls below does not lose it.
   FreePtr<unsigned char> buffer(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes)));
   if (!buffer) AfxThrowMemoryException();
-  AdviseHugePages(buffer.get(), bytes);
+  EngineAdviseHugePages(buffer.get(), bytes);
 
   // The turn is defined row by row, each source row after its cancellation
   // question and its progress position. Copying one row at a time writes

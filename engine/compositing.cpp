@@ -7,8 +7,6 @@
 // (compositing_reference.h).
 #include "engine/compositing.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -23,19 +21,6 @@
 namespace {
 
 bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels != nullptr; }
-
-// A large output is fresh memory written once from end to end, and faulting
-// it in 4 KiB pages costs more than composing it. Asking for transparent huge
-// pages on its whole 2 MiB blocks turns tens of thousands of faults into a few
-// dozen. Only a hint: the memory stays an ordinary calloc'ed buffer.
-void AdviseHugePages(void* buffer, std::size_t bytes) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (bytes < 4 * kHugePage) return;
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(buffer);
-  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
 
 // Where each span of an output row comes from.
 struct Layout {
@@ -264,7 +249,7 @@ int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, in
   if (!ImageBytes(layout.width, layout.height, kBytesPerPixel, &bytes)) return kStitchOutOfMemory;
   auto* pixels = static_cast<unsigned char*>(EngineCalloc(EngineBuffer::Pixels, bytes, 1));
   if (pixels == nullptr) return kStitchOutOfMemory;
-  AdviseHugePages(pixels, bytes);
+  EngineAdviseHugePages(pixels, bytes);
   out->width = layout.width;
   out->height = layout.height;
   out->pixels = pixels;

@@ -1,5 +1,9 @@
 #include "engine/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include <limits>
 #include <utility>
 
@@ -42,4 +46,13 @@ bool ImageBytes(long long width, long long height, int channels, std::size_t* by
   if (c != 0 && w * h > limit / c) return false;
   *bytes = static_cast<std::size_t>(w * h * c);
   return true;
+}
+
+void EngineAdviseHugePages(void* buffer, std::size_t bytes) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (bytes < 4 * kHugePage) return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(buffer);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }

@@ -28,6 +28,12 @@ void* EngineCalloc(EngineBuffer kind, std::size_t count, std::size_t size);
 using AllocationFailureHook = std::function<bool(EngineBuffer kind, std::size_t bytes)>;
 void SetAllocationFailureHook(AllocationFailureHook hook);
 
+// A large buffer that is about to be written once from end to end (a new
+// image) costs more in 4 KiB page faults than in the writing. This asks for
+// transparent huge pages on its whole 2 MiB blocks. Only a hint: the buffer
+// stays an ordinary heap buffer, and small buffers are left alone.
+void EngineAdviseHugePages(void* buffer, std::size_t bytes);
+
 // width x height x channels in bytes, or false when the product is negative or
 // does not fit a size_t.
 bool ImageBytes(long long width, long long height, int channels, std::size_t* bytes);
