@@ -119,9 +119,8 @@ bool ParseExif(const unsigned char* data, std::size_t size, ExifFacts* facts) {
   }
   std::unique_ptr<ExifData, ExifDataDeleter> exif(exif_data_new());
   if (!exif) return false;
-  // Read the block as it is: following the standard would make libexif add
-  // the mandatory entries the camera left out, with made-up values.
-  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  // Read the block as the camera wrote it, without entries libexif would add.
+  KeepExifAsStored(exif.get());
   exif_data_load_data(exif.get(), data, static_cast<unsigned int>(size));
   if (EntryCount(exif.get()) == 0) return false;
 

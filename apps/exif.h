@@ -10,6 +10,15 @@
 #include <cstddef>
 #include <string>
 
+#include <libexif/exif-data.h>
+
+// Makes libexif load and save a block as it stands. By default it adds the
+// entries the EXIF standard requires (with made-up values) and drops the ones
+// it does not expect; that is bit 1 of its data options.
+inline void KeepExifAsStored(ExifData* data) {
+  exif_data_unset_option(data, static_cast<ExifDataOption>(1 << 1));
+}
+
 // What an EXIF block says, as far as the host uses it. Plain data, so that
 // a decoder whose library reports errors by longjmp can fill it.
 struct ExifFacts {

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include "apps/exif.h"
 #include <vector>
 
 #include "engine/image.h"
@@ -55,7 +57,7 @@ inline ExifEntry* AddExifEntry(ExifData* data, ExifIfd ifd, ExifTag tag, ExifFor
 // The block as a JPEG APP1 marker carries it, starting with "Exif\0\0".
 inline std::vector<unsigned char> MakeExifBlock(const ExifSpec& spec) {
   ExifData* data = exif_data_new();
-  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  KeepExifAsStored(data);
   exif_data_set_byte_order(data, spec.order);
   const ExifByteOrder order = spec.order;
   if (spec.orientation != 0) {
