@@ -280,12 +280,13 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   const StageTimer timer(StitchStage::Turns);
   const int w = image->width;
   const int h = image->height;
-  std::size_t bytes = 0;
-  if (!ImageBytes(w, h, kBytesPerPixel, &bytes)) AfxThrowMemoryException();
+  RgbImage turnedImage;
+  const bool allocated = AllocateImage(&turnedImage, h, w);
   // Owned here until it replaces the image, so that an exception thrown from
   // the progress calls below does not lose it.
-  FreePtr<unsigned char> buffer(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes)));
-  if (!buffer) AfxThrowMemoryException();
+  FreePtr<unsigned char> buffer(turnedImage.pixels);
+  if (!allocated) AfxThrowMemoryException();
+  const std::size_t bytes = turnedImage.byteSize;
   EngineAdviseHugePages(buffer.get(), bytes);
 
   // The turn is defined row by row, each source row after its cancellation

@@ -1,6 +1,10 @@
 #include "engine/image.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/memory.h"
 
 namespace {
 
@@ -51,4 +55,17 @@ int ClampToByte(float v) {
   if (std::isnan(v) || v > 255.0f) return 255;
   if (v < 0.0f) return 0;
   return static_cast<int>(v);
+}
+
+bool AllocateImage(RgbImage* image, int width, int height) {
+  std::size_t bytes = 0;
+  if (!ImageBytes(width, height, kBytesPerPixel, &bytes) ||
+      bytes > std::numeric_limits<std::uint32_t>::max()) {
+    return false;
+  }
+  image->width = width;
+  image->height = height;
+  image->byteSize = static_cast<std::uint32_t>(bytes);
+  image->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
+  return image->pixels != nullptr;
 }

@@ -26,6 +26,12 @@ struct RgbImage {
 // Bytes per pixel of every engine image.
 constexpr int kBytesPerPixel = 3;
 
+// Gives image the size width x height, its byte size and a new pixel buffer
+// from EngineMalloc, without freeing what it held. False when the size does
+// not fit a 32-bit byte count (image untouched) or when memory is short
+// (sizes written, pixels null).
+bool AllocateImage(RgbImage* image, int width, int height);
+
 // One channel (0 red, 1 green, 2 blue) of the image sampled bilinearly at a
 // fractional position, pixel centres on whole numbers. Positions outside the
 // image are clamped to its edge cells, so the last column or row reads the

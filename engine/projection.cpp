@@ -473,20 +473,6 @@ bool UsableSource(const RgbImage* out, const RgbImage* source) {
          source->height >= 2;
 }
 
-// Writes the sizes and takes the buffer; false when it cannot be had.
-bool Allocate(RgbImage* out, int width, int height) {
-  std::size_t bytes = 0;
-  if (!ImageBytes(width, height, kBytesPerPixel, &bytes) ||
-      bytes > std::numeric_limits<std::uint32_t>::max()) {
-    return false;
-  }
-  out->width = width;
-  out->height = height;
-  out->byteSize = static_cast<std::uint32_t>(bytes);
-  out->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
-  return out->pixels != nullptr;
-}
-
 }  // namespace
 
 bool WarpKernelSupported(WarpKernel kernel) {
@@ -509,7 +495,7 @@ int WarpToCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* s
   // The arc position of output column 0.
   geometry.xs = static_cast<int>(std::ceil(hw - geometry.F * std::atan(hw / geometry.F)));
   const int height = source->height;
-  if (!Allocate(out, CylinderWidth(static_cast<std::uint32_t>(source->width), angle), height)) {
+  if (!AllocateImage(out, CylinderWidth(static_cast<std::uint32_t>(source->width), angle), height)) {
     return kWarpFailed;
   }
   ProduceAll(geometry, kernel, *source, out, progressWnd, progressSpan);
@@ -528,7 +514,7 @@ int WarpFromCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage*
                                   (static_cast<double>(half) * kPi));
   if (!std::isfinite(geometry.R)) return kWarpFailed;
   const int height = source->height;
-  if (!Allocate(out, source->width, height)) return kWarpFailed;
+  if (!AllocateImage(out, source->width, height)) return kWarpFailed;
   ProduceAll(geometry, kernel, *source, out, progressWnd, progressSpan);
   return height;
 }

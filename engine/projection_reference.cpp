@@ -18,20 +18,6 @@ bool UsableSource(const RgbImage* out, const RgbImage* source) {
          source->height >= 2;
 }
 
-// Writes the sizes and takes the buffer; false when it cannot be had.
-bool Allocate(RgbImage* out, int width, int height) {
-  std::size_t bytes = 0;
-  if (!ImageBytes(width, height, kBytesPerPixel, &bytes) ||
-      bytes > std::numeric_limits<std::uint32_t>::max()) {
-    return false;
-  }
-  out->width = width;
-  out->height = height;
-  out->byteSize = static_cast<std::uint32_t>(bytes);
-  out->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
-  return out->pixels != nullptr;
-}
-
 void StorePixel(RgbImage* out, int u, int v, const RgbImage* source, float sx, float sy) {
   unsigned char* pixel =
       out->pixels + (static_cast<std::size_t>(v) * out->width + u) * kBytesPerPixel;
@@ -55,7 +41,7 @@ int WarpToCylinderReference(RgbImage* out, const RgbImage* source, float angle, 
   const float F = static_cast<float>(hw / std::tan(half * kDegreesToRadians));
   if (!std::isfinite(F)) return kWarpFailed;
   const int W = CylinderWidth(static_cast<std::uint32_t>(w), angle);
-  if (!Allocate(out, W, h)) return kWarpFailed;
+  if (!AllocateImage(out, W, h)) return kWarpFailed;
   const int xs = static_cast<int>(std::ceil(hw - F * std::atan(static_cast<double>(hw) / F)));
 
   ProgressSteps progress(progressWnd, progressSpan, W);
@@ -83,7 +69,7 @@ int WarpFromCylinderReference(RgbImage* out, const RgbImage* source, float angle
   const float R = static_cast<float>((static_cast<double>(hw) * kHalfTurnDegrees) /
                                      (static_cast<double>(half) * kPi));
   if (!std::isfinite(R)) return kWarpFailed;
-  if (!Allocate(out, w, h)) return kWarpFailed;
+  if (!AllocateImage(out, w, h)) return kWarpFailed;
 
   ProgressSteps progress(progressWnd, progressSpan, w);
   for (int u = 0; u < w; ++u) {

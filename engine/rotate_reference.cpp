@@ -10,10 +10,11 @@ bool RotateQuarterTurnReference(RgbImage* image, bool counterClockwise, StitchPr
   constexpr int kStepSpan = 10;
   const int w = image->width;
   const int h = image->height;
-  std::size_t bytes = 0;
-  if (!ImageBytes(w, h, kBytesPerPixel, &bytes)) AfxThrowMemoryException();
-  FreePtr<unsigned char> buffer(static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes)));
-  if (!buffer) AfxThrowMemoryException();
+  RgbImage turnedImage;
+  const bool allocated = AllocateImage(&turnedImage, h, w);
+  FreePtr<unsigned char> buffer(turnedImage.pixels);
+  if (!allocated) AfxThrowMemoryException();
+  const std::size_t bytes = turnedImage.byteSize;
   unsigned char* turned = buffer.get();
 
   const int base = progress->GetPos();
