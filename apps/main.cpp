@@ -16,27 +16,32 @@ struct Command {
 
 const Command kCommands[] = {
     {"stitch", RunStitch, "stitch [options] IMAGE... [-o OUT]",
-     "stitch the images into one panorama and write it to OUT (.png, .jpg, .tif, .bmp). The\n"
-     "      images fill the 4 x 4 cells row-major from the first; prints\n"
-     "      \"result N WxH\" last (N: 0 done, 1 or 2 too few images, 3 not a\n"
-     "      rectangle at the top-left cell, 5 a join failed, 6 cancelled or declined).\n"
-     "      --layout CxR           put the images row-major into the top-left C x R cells\n"
+     "stitch the images into one panorama and write it to OUT (.png, .jpg,\n"
+     "      .tif, .bmp). The images fill the 4 x 4 cells row-major from the first;\n"
+     "      prints \"result N WxH\" last (N: 0 done, 1 or 2 too few images, 3 not a\n"
+     "      rectangle at the top-left cell, 5 a join failed, 6 cancelled or\n"
+     "      declined). Ctrl-C cancels a running stitch.\n"
+     "      --layout CxR           the images go row-major into the top-left C x R\n"
+     "                             cells\n"
      "      --rows-first           join every row first, then the row strips\n"
      "      --columns-first        join every column first (the default)\n"
      "      --no-balance           do not even out brightness between images\n"
      "      --focal F --sensor-diagonal D --model CODE\n"
-     "                             lens data to use for every image\n"
-     "      --yes                  go on when the images differ in size (default: stop)\n"
-     "      -q                     no progress line; Ctrl-C cancels the stitch"},
+     "                             lens data for every image instead of the files'\n"
+     "                             EXIF data (any of them replaces all three)\n"
+     "      --yes                  go on when the images differ in size (default:\n"
+     "                             stop)\n"
+     "      -q                     no live progress line, only its final state"},
     {"register", RunRegister, "register A B",
      "find where image B overlaps image A on the right; prints \"x y code\""},
     {"pair", RunPair,
      "pair A B -o OUT [--no-balance] [--extent 1|2|3] [--adjust 0|1|2] [--balance-mode 0..4]",
-     "join B to the right of A, brightness balanced, and write OUT (.png, .jpg, .tif, .bmp);\n"
-     "      prints \"code ax ay\""},
+     "join B to the right of A, brightness balanced, and write OUT (.png, .jpg,\n"
+     "      .tif, .bmp); prints \"code ax ay\""},
     {"warp", RunWarp, "warp (--to-cylinder|--from-cylinder) --angle DEG IN -o OUT",
      "map IN onto the cylinder of a horizontal angle of view of DEG degrees, or\n"
-     "      back from it, and write OUT (.png, .jpg, .tif, .bmp); prints \"code WxH\""},
+     "      back from it, and write OUT (.png, .jpg, .tif, .bmp); prints\n"
+     "      \"code WxH\""},
     {"angle", RunAngle, "angle W H [--focal F] [--sensor-diagonal D] [--model CODE]",
      "print the horizontal angle of view in degrees of a W x H image, from its\n"
      "      lens data (focal length and sensor diagonal in one unit) or its camera\n"
