@@ -17,16 +17,7 @@ using testing_images::MakeNoise;
 using testing_images::MakeTexture;
 using testing_images::OwnedImage;
 
-struct Output {
-  RgbImage image;
-  Output() = default;
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { std::free(image.pixels); }
-  const unsigned char* At(int x, int y) const {
-    return image.pixels + (static_cast<long long>(y) * image.width + x) * 3;
-  }
-};
+using Output = testing_images::EngineOutput;
 
 // The sample grid: the points of A's frame at which a pair's overlap is
 // sampled. A point in an image's last column or row reads the one before it.

@@ -23,20 +23,7 @@ using testing_images::OwnedImage;
 using testing_progress::ProgressRecorder;
 using testing_progress::Received;
 
-// The output record of a composition, freed at the end.
-struct Output {
-  RgbImage image;
-  Output() = default;
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { std::free(image.pixels); }
-  const unsigned char* At(int x, int y) const {
-    return image.pixels + (static_cast<long long>(y) * image.width + x) * 3;
-  }
-  bool Untouched() const {
-    return image.width == 0 && image.height == 0 && image.pixels == nullptr && image.byteSize == 0;
-  }
-};
+using Output = testing_images::EngineOutput;
 
 class AutoHook {
  public:

@@ -17,21 +17,7 @@ using testing_images::MakeUniform;
 using testing_images::OwnedImage;
 using testing_progress::ProgressRecorder;
 
-struct Output {
-  RgbImage image;
-  Output() = default;
-  Output(const Output&) = delete;
-  Output& operator=(const Output&) = delete;
-  ~Output() { std::free(image.pixels); }
-  bool Untouched() const {
-    return image.width == 0 && image.height == 0 && image.pixels == nullptr && image.byteSize == 0;
-  }
-  bool SameAs(const Output& other) const {
-    return image.width == other.image.width && image.height == other.image.height &&
-           std::memcmp(image.pixels, other.image.pixels,
-                       static_cast<std::size_t>(image.width) * image.height * 3) == 0;
-  }
-};
+using Output = testing_images::EngineOutput;
 
 class AutoHook {
  public:

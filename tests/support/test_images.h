@@ -49,6 +49,29 @@ class OwnedImage {
   RgbImage image_;
 };
 
+// The output record of an engine call: starts zeroed as callers must pass
+// it, and frees whatever pixels the call left in it.
+struct EngineOutput {
+  RgbImage image;
+  EngineOutput() = default;
+  EngineOutput(const EngineOutput&) = delete;
+  EngineOutput& operator=(const EngineOutput&) = delete;
+  ~EngineOutput() { std::free(image.pixels); }
+
+  const unsigned char* At(int x, int y) const {
+    return image.pixels + (static_cast<long long>(y) * image.width + x) * 3;
+  }
+  // Still exactly as the caller passed it.
+  bool Untouched() const {
+    return image.width == 0 && image.height == 0 && image.pixels == nullptr && image.byteSize == 0;
+  }
+  bool SameAs(const EngineOutput& other) const {
+    return image.width == other.image.width && image.height == other.image.height &&
+           std::memcmp(image.pixels, other.image.pixels,
+                       static_cast<std::size_t>(image.width) * image.height * 3) == 0;
+  }
+};
+
 // A picture with structure at several scales (smooth value noise of a few
 // octaves plus a little per-pixel grain), so that it correlates well at every
 // pyramid level and nowhere repeats itself.
