@@ -17,7 +17,31 @@ class CWinApp {
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance() { return 0; }
 
+  // The wait cursor while long work runs. Begin shows it (the first of
+  // nested calls keeps the cursor that was there), End takes one level away
+  // and restores the kept cursor at the last; Restore shows it again after a
+  // box or dialog changed the cursor while work goes on.
+  void BeginWaitCursor() { DoWaitCursor(1); }
+  void EndWaitCursor() { DoWaitCursor(-1); }
+  void RestoreWaitCursor() { DoWaitCursor(0); }
+  virtual void DoWaitCursor(int code);
+
   const char* m_pszAppName;
+
+ private:
+  int m_waitCursorCount = 0;
+  HCURSOR m_restoreCursor = nullptr;
+};
+
+// The wait cursor for the lifetime of the object, through the application
+// object (nothing when there is none).
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+  void Restore();
 };
 
 // The application object constructed most recently and not yet destroyed.

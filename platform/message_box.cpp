@@ -49,6 +49,10 @@ int UserResponder::AnswerMessageBox(const MessageBoxInfo& box) { return box.Defa
 
 void UserResponder::ModalDialogOpened(HWND, UINT) {}
 
+UINT UserResponder::ChooseMenuItem(const MenuInfo&) { return 0; }
+
+int UserResponder::AnswerFileDialog(const FileDialogInfo&, std::string*) { return IDCANCEL; }
+
 UserResponder* SetUserResponder(UserResponder* responder) {
   return std::exchange(State().responder, responder);
 }

@@ -64,6 +64,9 @@ struct MessageBoxInfo {
   int DefaultButtonId() const;
 };
 
+struct MenuInfo;        // platform/menu.h
+struct FileDialogInfo;  // platform/file_dialog.h
+
 class UserResponder {
  public:
   virtual ~UserResponder() = default;
@@ -75,6 +78,14 @@ class UserResponder {
   // A modal dialog made from template templateId has been created, initialised
   // and shown, and its message loop is about to run.
   virtual void ModalDialogOpened(HWND dialog, UINT templateId);
+
+  // A popup menu is shown: the command ID of the item to choose, or 0 to
+  // dismiss it. The default dismisses every menu.
+  virtual UINT ChooseMenuItem(const MenuInfo& menu);
+
+  // A file dialog is shown: IDOK with *path set to the chosen file, or
+  // IDCANCEL. The default cancels.
+  virtual int AnswerFileDialog(const FileDialogInfo& dialog, std::string* path);
 };
 
 // Installs a responder (null: the default behaviour) and returns the previous

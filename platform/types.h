@@ -27,6 +27,14 @@ using HCURSOR = HCURSOR__*;
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
+struct HICON__;
+using HICON = HICON__*;
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HDC__;
+using HDC = HDC__*;
+using SHORT = std::int16_t;
+using WORD = std::uint16_t;
 
 struct POINT {
   LONG x = 0;
@@ -78,20 +86,68 @@ constexpr UINT WM_ENABLE = 0x000A;
 constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_MOUSEFIRST = 0x0200;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MOUSELAST = 0x0209;
 constexpr UINT WM_USER = 0x0400;
+
+// Mouse message wParam: the buttons and modifier keys down at the time.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// WM_HSCROLL / WM_VSCROLL request codes (LOWORD of wParam).
+constexpr unsigned SB_LINEUP = 0;
+constexpr unsigned SB_LINELEFT = 0;
+constexpr unsigned SB_LINEDOWN = 1;
+constexpr unsigned SB_LINERIGHT = 1;
+constexpr unsigned SB_PAGEUP = 2;
+constexpr unsigned SB_PAGELEFT = 2;
+constexpr unsigned SB_PAGEDOWN = 3;
+constexpr unsigned SB_PAGERIGHT = 3;
+constexpr unsigned SB_THUMBPOSITION = 4;
+constexpr unsigned SB_TOP = 6;
+constexpr unsigned SB_LEFT = 6;
+constexpr unsigned SB_BOTTOM = 7;
+constexpr unsigned SB_RIGHT = 7;
+constexpr unsigned SB_ENDSCROLL = 8;
+
+// The header of every WM_NOTIFY message: which control sends what.
+struct NMHDR {
+  HWND hwndFrom = nullptr;
+  std::uintptr_t idFrom = 0;
+  UINT code = 0;
+};
+
+// Common notification codes (NMHDR::code), negative numbers as unsigned.
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_CLICK = NM_FIRST - 2;
+constexpr UINT NM_RCLICK = NM_FIRST - 5;
+constexpr UINT NM_CUSTOMDRAW = NM_FIRST - 12;
 
 // WM_ACTIVATE wParam.
 constexpr WPARAM WA_INACTIVE = 0;
@@ -106,6 +162,26 @@ constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
+
+// Further virtual key codes. Letters and digits are their upper-case ASCII
+// codes ('A', '0').
+constexpr WPARAM VK_SHIFT = 0x10;
+constexpr WPARAM VK_CONTROL = 0x11;
+constexpr WPARAM VK_MENU = 0x12;  // Alt
+constexpr WPARAM VK_PRIOR = 0x21;
+constexpr WPARAM VK_NEXT = 0x22;
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_DELETE = 0x2E;
+constexpr WPARAM VK_APPS = 0x5D;
+constexpr WPARAM VK_F1 = 0x70;
+constexpr WPARAM VK_F10 = 0x79;
+constexpr WPARAM VK_LBUTTON = 0x01;
+constexpr WPARAM VK_RBUTTON = 0x02;
 
 struct MSG {
   HWND hwnd = nullptr;

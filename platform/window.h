@@ -40,6 +40,10 @@ constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // top-level windows only
+// Scroll bars: each takes its width (SM_CXVSCROLL, SM_CYHSCROLL) from the
+// client area, on the right and at the bottom.
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
 // A dialog frame for a top-level dialog window (the same bit means other
 // things in child controls' styles).
 constexpr DWORD DS_MODALFRAME = 0x00000080;
@@ -177,8 +181,12 @@ constexpr int SM_CXBORDER = 5;
 constexpr int SM_CYBORDER = 6;
 constexpr int SM_CXDLGFRAME = 7;
 constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CXFRAME = 32;
 constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXDRAG = 68;  // how far the pointer moves before a press becomes a drag
+constexpr int SM_CYDRAG = 69;
 
 // The fixed metrics of the headless screen (0 for an unknown index).
 int GetSystemMetrics(int index);
@@ -243,6 +251,57 @@ HWND GetAncestor(HWND hwnd, UINT flags);
 // Cleared when that window is destroyed.
 void SetMainWindow(HWND hwnd);
 HWND GetMainWindow();
+
+// The deepest visible window at a screen point: the topmost top-level window
+// that contains it (the active window first, then the others newest first),
+// then its visible child that contains the point, and so on. Null over no
+// window. Disabled windows are found like any other.
+HWND WindowFromPoint(POINT screenPoint);
+
+// ---------------------------------------------------------------------------
+// Mouse capture: while a window has the capture, every mouse event goes to
+// it wherever the pointer is.
+
+HWND SetCapture(HWND hwnd);  // returns the previous capture window
+HWND GetCapture();
+BOOL ReleaseCapture();
+
+// ---------------------------------------------------------------------------
+// Painting
+//
+// Each window keeps an update rectangle: the part of its client area that
+// needs painting. InvalidateRect adds to it; when the queue holds nothing
+// else for a window with a non-empty update rectangle, GetMessage and
+// PeekMessage hand out WM_PAINT for it (parents before children).
+// BeginPaint hands the rectangle to the window's WM_PAINT handler and
+// EndPaint empties it; a WM_PAINT that reaches default processing empties it
+// too. UpdateWindow sends WM_PAINT at once when the rectangle is not empty.
+
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;  // the drawing surface (none until drawing exists)
+  BOOL fErase = FALSE;
+  RECT rcPaint;       // the update rectangle, client coordinates
+};
+
+// rect null: the whole client area.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+// The update rectangle; FALSE (and an empty rectangle) when there is none.
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
+// Rectangle helpers.
+BOOL IsRectEmpty(const RECT* rect);
+BOOL PtInRect(const RECT* rect, POINT point);
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
+BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+BOOL InflateRect(RECT* rect, int dx, int dy);
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+BOOL SetRectEmpty(RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
 
 // ---------------------------------------------------------------------------
 // Focus and activation

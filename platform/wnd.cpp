@@ -30,17 +30,23 @@ HWND HandleOf(const CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : nullptr; 
 // ---------------------------------------------------------------------------
 // Message maps
 
-bool MessageMapEntry::Matches(UINT msg, WPARAM wParam) const {
+bool MessageMapEntry::Matches(UINT msg, WPARAM wParam, LPARAM lParam) const {
   if (msg != message) return false;
+  if (message == WM_NOTIFY || message == WM_REFLECT_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header == nullptr || header->code != code) return false;
+    const std::uintptr_t id = header->idFrom;
+    return id >= firstId && id <= lastId;
+  }
   if (message != WM_COMMAND) return true;
   const UINT id = LOWORD(wParam);
   return HIWORD(wParam) == code && id >= firstId && id <= lastId;
 }
 
-const MessageMapEntry* MessageMap::Find(UINT message, WPARAM wParam) const {
+const MessageMapEntry* MessageMap::Find(UINT message, WPARAM wParam, LPARAM lParam) const {
   for (const MessageMap* map = this; map != nullptr; map = map->m_base) {
     for (const MessageMapEntry& entry : map->m_entries) {
-      if (entry.Matches(message, wParam)) return &entry;
+      if (entry.Matches(message, wParam, lParam)) return &entry;
     }
   }
   return nullptr;
@@ -161,14 +167,38 @@ void CWnd::PostNcDestroy() {}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && OnCommand(wParam, lParam)) return 0;
-  if (message != WM_COMMAND) {
+  if (message == WM_NOTIFY) {
+    LRESULT result = 0;
+    if (OnNotify(wParam, lParam, &result)) return result;
+  }
+  if (message != WM_COMMAND && message != WM_NOTIFY) {
     if (const MessageMap* map = GetMessageMap()) {
-      if (const MessageMapEntry* entry = map->Find(message, wParam)) {
+      if (const MessageMapEntry* entry = map->Find(message, wParam, lParam)) {
         return entry->call(*this, wParam, lParam);
       }
     }
   }
   return DefWindowProc(message, wParam, lParam);
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (header == nullptr) return FALSE;
+  // The control that sent it gets the first chance: a reflected notification
+  // it handles is answered by it alone.
+  if (CWnd* control = FromHandlePermanent(header->hwndFrom)) {
+    const MessageMap* map = control->GetMessageMap();
+    if (const MessageMapEntry* entry =
+            map != nullptr ? map->Find(WM_REFLECT_NOTIFY, wParam, lParam) : nullptr) {
+      *result = entry->call(*control, wParam, lParam);
+      return TRUE;
+    }
+  }
+  const MessageMap* map = GetMessageMap();
+  const MessageMapEntry* entry = map != nullptr ? map->Find(WM_NOTIFY, wParam, lParam) : nullptr;
+  if (entry == nullptr) return FALSE;
+  *result = entry->call(*this, wParam, lParam);
+  return TRUE;
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {

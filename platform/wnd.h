@@ -48,7 +48,9 @@ struct MessageMapEntry {
   UINT lastId = 0;
   std::function<LRESULT(CWnd&, WPARAM, LPARAM)> call;
 
-  bool Matches(UINT msg, WPARAM wParam) const;
+  // WM_NOTIFY and WM_REFLECT_NOTIFY entries match on the NMHDR's code and
+  // (WM_NOTIFY) control ID, read from lParam.
+  bool Matches(UINT msg, WPARAM wParam, LPARAM lParam = 0) const;
 };
 
 class MessageMap {
@@ -57,7 +59,7 @@ class MessageMap {
       : m_base(base), m_entries(entries) {}
 
   // The first matching entry of this map or, failing that, of its bases.
-  const MessageMapEntry* Find(UINT message, WPARAM wParam) const;
+  const MessageMapEntry* Find(UINT message, WPARAM wParam, LPARAM lParam = 0) const;
 
  private:
   const MessageMap* m_base;
@@ -92,6 +94,40 @@ MessageMapEntry MapCommandRange(UINT first, UINT last, void (T::*handler)(UINT))
                          [handler](CWnd& wnd, WPARAM wParam, LPARAM) {
                            (static_cast<T&>(wnd).*handler)(LOWORD(wParam));
                            return LRESULT{0};
+                         }};
+}
+
+// WM_NOTIFY carries an NMHDR (or a larger structure that starts with one) in
+// lParam. A parent's CWnd first reflects it to the CWnd of the control that
+// sent it, as the message WM_REFLECT_NOTIFY with the same lParam; when the
+// control's map has an entry for the code, that handler runs and its result
+// is the notification's result. Otherwise the parent's own map is searched
+// (MapNotify), and failing that the notification gives 0.
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
+constexpr UINT WM_REFLECT_NOTIFY = WM_REFLECT_BASE + WM_NOTIFY;
+
+// In a control's map: the reflected notification code:
+// void T::handler(NMHDR*, LRESULT* result) (result starts at 0).
+template <class T>
+MessageMapEntry MapNotifyReflect(UINT code, void (T::*handler)(NMHDR*, LRESULT*)) {
+  return MessageMapEntry{WM_REFLECT_NOTIFY, code, 0, 0xFFFFFFFFu,
+                         [handler](CWnd& wnd, WPARAM, LPARAM lParam) {
+                           LRESULT result = 0;
+                           (static_cast<T&>(wnd).*handler)(reinterpret_cast<NMHDR*>(lParam),
+                                                           &result);
+                           return result;
+                         }};
+}
+
+// In a parent's map: notification code from control id:
+// void T::handler(NMHDR*, LRESULT* result).
+template <class T>
+MessageMapEntry MapNotify(UINT code, UINT id, void (T::*handler)(NMHDR*, LRESULT*)) {
+  return MessageMapEntry{WM_NOTIFY, code, id, id, [handler](CWnd& wnd, WPARAM, LPARAM lParam) {
+                           LRESULT result = 0;
+                           (static_cast<T&>(wnd).*handler)(reinterpret_cast<NMHDR*>(lParam),
+                                                           &result);
+                           return result;
                          }};
 }
 
@@ -203,6 +239,8 @@ class CWnd {
   // through; the rest are its stages.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // WM_NOTIFY: reflection to the sending control first, then this map.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual const MessageMap* GetMessageMap() const;
 
