@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -155,11 +156,112 @@ WindowProc MakeProgressProcedure() {
 }
 
 // ---------------------------------------------------------------------------
+// Statics: an SS_ICON static shows the icon it was given; texts and lines
+// need nothing beyond default processing.
+
+WindowProc MakeStaticProcedure() {
+  auto icon = std::make_shared<HICON>(nullptr);
+  return [icon](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    switch (message) {
+      case STM_SETICON: {
+        HICON previous = std::exchange(*icon, reinterpret_cast<HICON>(wParam));
+        if (*icon != previous) NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
+        return reinterpret_cast<LRESULT>(previous);
+      }
+      case STM_GETICON:
+        return reinterpret_cast<LRESULT>(*icon);
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Edits: the text lives in default processing; typing changes it there.
+
+// Appends code point ch to text in UTF-8; false for a surrogate or a value
+// beyond Unicode.
+bool AppendUtf8(std::string& text, WPARAM ch) {
+  if (ch < 0x80) {
+    text += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    text += static_cast<char>(0xC0 | (ch >> 6));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    if (ch >= 0xD800 && ch <= 0xDFFF) return false;
+    text += static_cast<char>(0xE0 | (ch >> 12));
+    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch <= 0x10FFFF) {
+    text += static_cast<char>(0xF0 | (ch >> 18));
+    text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Removes the last character: the continuation bytes (10xxxxxx) and the
+// byte that starts them.
+void RemoveLastUtf8(std::string& text) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) {
+    text.pop_back();
+  }
+  if (!text.empty()) text.pop_back();
+}
+
+std::string StoredText(HWND hwnd) {
+  std::string text(static_cast<std::size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0)), '\0');
+  DefWindowProc(hwnd, WM_GETTEXT, text.size() + 1, reinterpret_cast<LPARAM>(text.data()));
+  return text;
+}
+
+// A typed character: printable ones (from space up, DEL excepted) go at the
+// end, backspace takes the last one away; other control characters do
+// nothing.
+void TypeCharacter(HWND hwnd, WPARAM ch) {
+  if ((GetWindowStyle(hwnd) & ES_READONLY) != 0) return;
+  std::string text = StoredText(hwnd);
+  if (ch == VK_BACK) {
+    if (text.empty()) return;
+    RemoveLastUtf8(text);
+  } else if (ch < 0x20 || ch == 0x7F || !AppendUtf8(text, ch)) {
+    return;
+  }
+  DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+WindowProc MakeEditProcedure() {
+  return [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    switch (message) {
+      case WM_CHAR:
+        TypeCharacter(hwnd, wParam);
+        return 0;
+      case EM_SETREADONLY: {
+        const DWORD style = GetWindowStyle(hwnd);
+        const DWORD changed = wParam != 0 ? style | ES_READONLY : style & ~ES_READONLY;
+        if (changed != style) {
+          SetWindowStyle(hwnd, changed);
+          NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
+        }
+        return TRUE;
+      }
+      default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+  };
+}
+
+// ---------------------------------------------------------------------------
 // Factories
 
 std::map<ControlKind, ControlProcedureFactory>& Factories() {
   static std::map<ControlKind, ControlProcedureFactory> factories = {
       {ControlKind::kButton, MakeButtonProcedure},
+      {ControlKind::kStatic, MakeStaticProcedure},
+      {ControlKind::kEdit, MakeEditProcedure},
       {ControlKind::kProgressBar, MakeProgressProcedure},
   };
   return factories;

@@ -37,13 +37,14 @@ constexpr DWORD SS_ETCHEDHORZ = 0x0010;  // a horizontal line
 constexpr DWORD SS_SUNKEN = 0x1000;      // a sunken frame; one unit high it is a line
 
 // Static control messages: the icon of an SS_ICON static (wParam the icon;
-// returns the previous one).
+// returns the previous one). A new icon is a change of the control's state.
 constexpr UINT STM_SETICON = 0x0170;
 constexpr UINT STM_GETICON = 0x0171;
 
 // Edit styles. An edit control takes typed characters (WM_CHAR: printable
 // characters insert at the end, backspace removes the last character) unless
-// it is read-only; its text can always be set by the program.
+// it is read-only; its text can always be set by the program. A character is
+// a Unicode code point in wParam and is kept as UTF-8 in the text.
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr UINT EM_SETREADONLY = 0x00CF;  // wParam TRUE: read-only

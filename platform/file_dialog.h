@@ -7,8 +7,10 @@
 // OFN_FILEMUSTEXIST a path that is not an existing file, and with
 // OFN_PATHMUSTEXIST a path whose folder does not exist, is not accepted: a
 // warning box is shown (owned by the dialog's owner) and the responder is
-// asked again; the same refused path twice in a row counts as Cancel. Every
-// dialog shown is recorded with its answer, for assertions.
+// asked again; the same refused path twice in a row counts as Cancel. An
+// empty path is refused too, without a warning. The dialog and its warnings
+// are titled "Otevřít". Every dialog shown is recorded with its answer, for
+// assertions.
 //
 // Paths are bytes (UTF-8 in practice) and relative paths are taken as they
 // are, relative to the working directory.

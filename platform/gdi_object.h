@@ -28,7 +28,8 @@ class GdiObject {
 class BitmapObject : public GdiObject {
  public:
   BitmapObject(int width, int height) : m_width(width), m_height(height) {}
-  // With pixels, all 0.
+  // With pixels, all 0. The size is the caller's to check, as CreateBitmap
+  // and CreateDIBSection do.
   BitmapObject(int width, int height, int bitsPerPixel);
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -103,6 +104,11 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 // pixels all 0 (bits, when not null, are copied in: rows of Stride() bytes,
 // bottom row first). Null for other formats or a size below 1 x 1.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+
+// Neither of the two above makes a bitmap whose pixels take more than
+// kMaxBitmapBytes (2 GiB): sizes are checked in 64 bits before anything is
+// allocated, so no product can wrap.
+constexpr long long kMaxBitmapBytes = 1LL << 31;
 
 // Copies the description of a bitmap into buffer (at most size bytes, which
 // must be at least sizeof(BITMAP)); returns the bytes written, 0 for a handle

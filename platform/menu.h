@@ -26,6 +26,9 @@ constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_DISABLED = 0x0002;
+// GetMenuState of an item that opens a popup: this bit, with the popup's item
+// count in bits 8 to 15.
+constexpr UINT MF_POPUP = 0x0010;
 
 // TrackPopupMenu flags.
 constexpr UINT TPM_LEFTBUTTON = 0x0000;
@@ -59,14 +62,21 @@ HMENU LoadMenu(HINSTANCE module, UINT id);
 // The menu of template id in the current module state (resource handle
 // first, then the instance handle).
 HMENU AfxLoadMenu(UINT id);
+// Destroys a menu and its popups. FALSE for a handle that is not live and
+// for a popup of a bar, which goes only with its bar.
 BOOL DestroyMenu(HMENU menu);
 BOOL IsMenu(HMENU menu);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);  // 0 for a separator, -1 for a popup or none
-// Returns the item's previous state (MF_GRAYED or MF_ENABLED), or -1 when
-// there is no such item.
+// Sets the item's MF_GRAYED and MF_DISABLED bits from flags. Returns its
+// previous state (MF_GRAYED, MF_DISABLED or both; MF_ENABLED for neither),
+// or -1 when there is no such item. A disabled item cannot be chosen either,
+// but it is not shown grayed.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// The item's MF_GRAYED, MF_DISABLED and MF_SEPARATOR bits (MF_POPUP and the
+// count for a popup), or -1 when there is no such item. MF_BYCOMMAND looks
+// into the popups of a bar too.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // The chosen command with TPM_RETURNCMD; otherwise non-zero when a command
 // was chosen (and sent). 0 when nothing was chosen or the owner is not a
@@ -77,7 +87,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND own
 // Every popup shown since the last clear, oldest first.
 const std::vector<MenuInfo>& ShownMenus();
 void ClearShownMenus();
-// Number of live menu objects, for leak checks in tests.
+// Number of live menu objects (a bar and each of its popups count as one
+// each), for leak checks in tests.
 int LiveMenuCount();
 
 class CWnd;
@@ -87,8 +98,8 @@ class CMenu {
   CMenu() = default;
   CMenu(const CMenu&) = delete;
   CMenu& operator=(const CMenu&) = delete;
-  // Destroys the menu it holds (not one attached with Attach... the class
-  // library's rule: a CMenu destroys what it holds unless detached).
+  // Destroys the menu it holds, loaded or attached, unless it was detached
+  // first. The temporaries of FromHandle and GetSubMenu destroy nothing.
   ~CMenu();
 
   HMENU m_hMenu = nullptr;
