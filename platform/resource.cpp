@@ -183,3 +183,17 @@ std::string AfxGetAppName() {
   const ResourceTable* table = GetResourceTable(state->m_hCurrentInstanceHandle);
   return table != nullptr && table->moduleName != nullptr ? table->moduleName : "";
 }
+
+void AfxFormatString1(std::string& text, UINT id, const char* arg) {
+  const std::string format = AfxLoadString(id);
+  const std::string insert = arg != nullptr ? arg : "";
+  text.clear();
+  std::size_t from = 0;
+  for (std::size_t at = format.find("%1"); at != std::string::npos;
+       at = format.find("%1", from)) {
+    text.append(format, from, at - from);
+    text += insert;
+    from = at + 2;
+  }
+  text.append(format, from, std::string::npos);
+}

@@ -114,6 +114,10 @@ std::string AfxLoadString(UINT id);  // "" when there is no such string
 const DialogTemplate* AfxFindDialogTemplate(UINT id);
 const MenuTemplate* AfxFindMenuTemplate(UINT id);
 
+// String id of the current module state with every "%1" replaced by arg
+// (inserted as it is; a "%1" inside arg is not replaced again).
+void AfxFormatString1(std::string& text, UINT id, const char* arg);
+
 // The application name of the current state; else the name of its instance
 // module; else "".
 std::string AfxGetAppName();
