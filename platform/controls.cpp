@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/listview.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -161,6 +163,7 @@ std::map<ControlKind, ControlProcedureFactory>& Factories() {
   static std::map<ControlKind, ControlProcedureFactory> factories = {
       {ControlKind::kButton, MakeButtonProcedure},
       {ControlKind::kProgressBar, MakeProgressProcedure},
+      {ControlKind::kListView, MakeListViewProcedure},
   };
   return factories;
 }
