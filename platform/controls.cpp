@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/listview.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -263,6 +265,7 @@ std::map<ControlKind, ControlProcedureFactory>& Factories() {
       {ControlKind::kStatic, MakeStaticProcedure},
       {ControlKind::kEdit, MakeEditProcedure},
       {ControlKind::kProgressBar, MakeProgressProcedure},
+      {ControlKind::kListView, MakeListViewProcedure},
   };
   return factories;
 }

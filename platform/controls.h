@@ -71,9 +71,10 @@ const char* ControlClassName(ControlKind kind);
 HWND CreateControl(ControlKind kind, HWND parent, int id, DWORD style, const char* text,
                    const RECT& rect);
 
-// Each control gets its own procedure from its kind's factory. Kinds the
-// platform does not implement yet (list views) get default processing until a
-// component installs a factory for them.
+// Each control gets its own procedure from its kind's factory (list views:
+// platform/listview.h). Kinds the platform does not implement yet (statics,
+// edits) get default processing unless a component installs a factory for
+// them.
 using ControlProcedureFactory = std::function<WindowProc()>;
 void SetControlProcedureFactory(ControlKind kind, ControlProcedureFactory factory);
 

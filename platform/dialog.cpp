@@ -123,6 +123,9 @@ HWND CreateDialogFromTemplate(const DialogTemplate& dialogTemplate, HWND owner, 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
   if (msg == nullptr || msg->hwnd == nullptr || !IsWindow(dialog)) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  // Only plain key presses navigate. With Alt down a key arrives as
+  // WM_SYSKEYDOWN (Alt+Enter is a command of its own, not OK) and goes to the
+  // control like any other key, as do the keys not named here (arrows, Delete).
   if (msg->message == WM_KEYDOWN) {
     switch (msg->wParam) {
       case VK_RETURN:

@@ -12,7 +12,7 @@
 // the buttons with those IDs had been clicked (a beep instead when such a
 // button exists but is disabled); Tab moves the focus to the next enabled tab
 // stop. Every other message of the dialog's windows is translated and
-// dispatched.
+// dispatched, keys with Alt down (WM_SYSKEYDOWN) included.
 //
 // Modal dialogs (DoModal) disable their owner and run a message loop of
 // their own until EndDialog. When they have been shown, the user responder

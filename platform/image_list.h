@@ -21,7 +21,10 @@ BOOL ImageList_Destroy(HIMAGELIST list);
 // FALSE for a handle that is not live.
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 int ImageList_GetImageCount(HIMAGELIST list);
-// Adds a copy of the bitmap (and mask); returns its index or -1.
+// Adds the bitmap (and mask) as bitmap width / cx images side by side;
+// returns the index of the first or -1 (a bitmap that is not live, a mask
+// that is neither null nor live, or one narrower than an image). Until
+// drawing exists the list keeps the images' count, not their pixels.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 // Number of live image lists, for leak checks in tests.
 int LiveImageListCount();
@@ -34,6 +37,10 @@ class CImageList {
   // Destroys the list it holds.
   ~CImageList();
 
+  // The object whose Create made the live list, or null.
+  static CImageList* FromHandlePermanent(HIMAGELIST list);
+
+  // FALSE when the object already holds a list or the list cannot be made.
   BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
   BOOL DeleteImageList();
   HIMAGELIST GetSafeHandle() const { return m_hImageList; }

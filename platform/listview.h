@@ -1,9 +1,12 @@
 // The list-view control in icon view, and CListCtrl.
 //
 // Items are numbered from 0 and carry item data (an LPARAM), a text and the
-// states selected, focused and drop-highlighted. Every item is placed
-// explicitly in view coordinates (LVM_SETITEMPOSITION32); a newly inserted
-// item is placed at 0, 0 until then.
+// states selected, focused and drop-highlighted (one item at most has the
+// focus). Every item is placed explicitly in view coordinates
+// (LVM_SETITEMPOSITION32, and LVM_GETITEMPOSITION gives them back); a newly
+// inserted item is placed at 0, 0 until then. The normal image list gives
+// the icon size; the control does not own it (destroying the control leaves
+// it alone). The icon spacing is kept and given back; it moves no item.
 //
 // Item layout, in view coordinates, for an item at position (x, y), with the
 // normal image list's image size iw x ih (0 x 0 without an image list):
@@ -19,7 +22,9 @@
 // the control shows the scroll bar of that direction (WS_HSCROLL,
 // WS_VSCROLL, which take their room from the client area) and WM_HSCROLL /
 // WM_VSCROLL move the origin: a line is kListScrollLine pixels, a page the
-// client area's width or height, always kept within the view.
+// client area's width or height, always kept within the view (other request
+// codes do nothing). The bars are brought up to date whenever items are
+// inserted, deleted or moved, the image list changes or the window is sized.
 //
 // Hit testing finds the item whose bounds contain the point; where items
 // overlap, the one with the highest index wins (it is drawn last).
@@ -31,15 +36,23 @@
 // (the last item clicked without Shift) to this one in index order; a press
 // on empty space clears the selection (not with Ctrl or Shift). Moving the
 // pointer more than SM_CXDRAG / SM_CYDRAG with the left button down from a
-// press on an item sends LVN_BEGINDRAG once. A press takes the focus. A
-// right press on an unselected item selects it alone and focuses it; on
-// empty space it clears the selection; the right release sends NM_RCLICK.
+// press on an item sends LVN_BEGINDRAG once. A press takes the focus and the
+// mouse capture, which the release gives back; the release of a press that
+// started no drag sends NM_CLICK, and one that started a drag leaves the
+// selection as it is. A right press on an unselected item selects it alone
+// and focuses it (on a selected item it only focuses it); on empty space it
+// clears the selection; the right release sends NM_RCLICK. Presses outside
+// the client area (on the border or a scroll bar) are not item clicks.
 //
 // Keyboard: every WM_KEYDOWN (and WM_SYSKEYDOWN) first sends LVN_KEYDOWN to
 // the parent; then the arrow keys move the focus to the nearest item in that
-// direction (by the items' icon positions), selecting it alone, or without
-// changing the selection when Ctrl is down; Home and End go to the first and
-// last item; Ctrl+Space toggles the focused item's selection.
+// direction (by the items' icon positions: the least distance along the
+// direction plus twice the distance across it), selecting it alone, or
+// without changing the selection when Ctrl is down, or selecting from the
+// anchor as Shift+click does when Shift is down; Home and End go to the
+// first and last item; the item reached is scrolled into view; Ctrl+Space
+// toggles the focused item's selection. With Alt down (WM_SYSKEYDOWN) the
+// key is only notified. Modifiers are read with GetKeyState.
 //
 // Painting: WM_PAINT sends NM_CUSTOMDRAW with CDDS_PREPAINT; when the answer
 // has CDRF_NOTIFYITEMDRAW, every item whose bounds meet the update rectangle
@@ -47,7 +60,9 @@
 // CDIS_FOCUS as they are, rc its bounds in client coordinates) in index
 // order; unless an answer has CDRF_SKIPDEFAULT the control then draws the
 // item's label (nothing to draw into until the drawing layer exists).
-// LVM_REDRAWITEMS invalidates the items' bounds.
+// LVM_REDRAWITEMS invalidates the items' bounds. Until drawing exists only
+// that and scrolling invalidate the control; changes of items and states do
+// not, so loops that take messages without dispatching them still end.
 //
 // Notifications go to the parent window as WM_NOTIFY with wParam the
 // control's ID.

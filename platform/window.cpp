@@ -4,10 +4,12 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/input_snapshot.h"
 
 namespace {
 
@@ -21,6 +23,15 @@ struct WindowEntry {
   RECT rect;
   std::string className;
   bool destroying = false;
+  RECT update;         // the part of the client area that needs painting; empty when none
+  bool erase = false;  // some of it asked for the background to be erased
+};
+
+// A queued message; input messages carry the devices' state from when they
+// were posted, which becomes the thread's input state when they are taken.
+struct QueuedMessage {
+  MSG msg;
+  std::optional<InputSnapshot> input;
 };
 
 struct Poller {
@@ -34,10 +45,11 @@ struct Poller {
 struct ThreadState {
   std::map<std::uintptr_t, WindowEntry> windows;
   std::uintptr_t nextHandle = 1;
-  std::deque<MSG> queue;
+  std::deque<QueuedMessage> queue;
   MessageSource source;
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND capture = nullptr;
   HWND mainWindow = nullptr;
   std::vector<WindowObserver*> observers;
   std::vector<Poller> pollers;
@@ -74,9 +86,25 @@ bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 // Removes queued messages whose window has gone, so that nobody sees them.
 void DropMessagesForDeadWindows() {
   auto& queue = State().queue;
-  std::erase_if(queue, [](const MSG& msg) {
-    return msg.hwnd != nullptr && Find(msg.hwnd) == nullptr;
+  std::erase_if(queue, [](const QueuedMessage& queued) {
+    return queued.msg.hwnd != nullptr && Find(queued.msg.hwnd) == nullptr;
   });
+}
+
+bool AdmitsMessage(UINT message, UINT filterMin, UINT filterMax) {
+  if (filterMin == 0 && filterMax == 0) return true;
+  return message >= filterMin && message <= filterMax;
+}
+
+// The first window that needs painting and matches the filter. Handles count
+// up in creation order and a parent is always made before its children, so
+// registry order puts parents before children.
+HWND FirstWindowToPaint(HWND filter) {
+  for (const auto& [key, entry] : State().windows) {
+    if (entry.destroying || IsRectEmpty(&entry.update)) continue;
+    if (filter == nullptr || Handle(key) == filter) return Handle(key);
+  }
+  return nullptr;
 }
 
 // The frame around the client area that a style asks for.
@@ -93,6 +121,8 @@ constexpr LONG kCaptionHeight = 19;
 constexpr LONG kBorder = 1;
 constexpr LONG kDialogFrame = 3;
 constexpr LONG kSizingFrame = 4;
+constexpr LONG kScrollBarWidth = 17;
+constexpr LONG kDragDistance = 4;
 
 Insets NonClientInsets(DWORD style) {
   const bool child = (style & WS_CHILD) != 0;
@@ -105,7 +135,10 @@ Insets NonClientInsets(DWORD style) {
     frame = kBorder;
   }
   const LONG caption = (style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
-  return Insets{frame, frame + caption, frame, frame};
+  // Scroll bars take their room from the client area, in every kind of window.
+  const LONG vscroll = (style & WS_VSCROLL) != 0 ? kScrollBarWidth : 0;
+  const LONG hscroll = (style & WS_HSCROLL) != 0 ? kScrollBarWidth : 0;
+  return Insets{frame, frame + caption, frame + vscroll, frame + hscroll};
 }
 
 LONG Width(const RECT& r) { return r.right - r.left; }
@@ -148,6 +181,46 @@ bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
     if (h == ancestor) return true;
   }
   return false;
+}
+
+// A window that goes away, is hidden or is disabled (itself or through a
+// parent) loses the capture.
+void ReleaseCaptureWithin(HWND hwnd) {
+  ThreadState& state = State();
+  if (state.capture != nullptr && IsSelfOrDescendant(state.capture, hwnd)) {
+    state.capture = nullptr;
+  }
+}
+
+bool ContainsPoint(const RECT& rect, POINT point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+         point.y < rect.bottom;
+}
+
+// The deepest visible descendant of hwnd at the screen point (hwnd itself
+// when none). Children are clipped to their parent's client area; among
+// overlapping siblings the first made is on top, as in a dialog.
+HWND DeepestChildAt(HWND hwnd, POINT screenPoint) {
+  for (;;) {
+    POINT local = screenPoint;
+    ScreenToClient(hwnd, &local);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    if (!ContainsPoint(client, local)) return hwnd;
+    HWND found = nullptr;
+    for (HWND child = GetWindow(hwnd, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+      if ((GetWindowStyle(child) & WS_VISIBLE) == 0) continue;
+      RECT rect;
+      GetWindowRect(child, &rect);
+      if (ContainsPoint(rect, screenPoint)) {
+        found = child;
+        break;
+      }
+    }
+    if (found == nullptr) return hwnd;
+    hwnd = found;
+  }
 }
 
 }  // namespace
@@ -202,6 +275,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
   ThreadState& state = State();
   if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) state.focus = nullptr;
+  if (state.capture == hwnd) state.capture = nullptr;
   if (state.mainWindow == hwnd) state.mainWindow = nullptr;
   if (state.active == hwnd) {
     state.active = nullptr;
@@ -235,7 +309,20 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   msg.message = message;
   msg.wParam = wParam;
   msg.lParam = lParam;
-  State().queue.push_back(msg);
+  State().queue.push_back(QueuedMessage{msg, std::nullopt});
+  return TRUE;
+}
+
+BOOL PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                      const InputSnapshot& snapshot) {
+  if (!IsWindow(hwnd)) return FALSE;
+  MSG msg;
+  msg.hwnd = hwnd;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.pt = snapshot.cursor;
+  State().queue.push_back(QueuedMessage{msg, snapshot});
   return TRUE;
 }
 
@@ -247,12 +334,30 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   PollInput();
   DropMessagesForDeadWindows();
   auto& queue = State().queue;
-  auto it = std::find_if(queue.begin(), queue.end(), [&](const MSG& queued) {
-    return Matches(queued, hwnd, filterMin, filterMax);
+  auto it = std::find_if(queue.begin(), queue.end(), [&](const QueuedMessage& queued) {
+    return Matches(queued.msg, hwnd, filterMin, filterMax);
   });
-  if (it == queue.end()) return FALSE;
-  if (msg != nullptr) *msg = *it;
-  if ((removeFlags & PM_REMOVE) != 0) queue.erase(it);
+  if (it != queue.end()) {
+    if (msg != nullptr) *msg = it->msg;
+    if ((removeFlags & PM_REMOVE) != 0) {
+      const std::optional<InputSnapshot> input = std::move(it->input);
+      queue.erase(it);
+      if (input) ApplyInputSnapshot(*input);
+    }
+    return TRUE;
+  }
+  // Nothing queued: a window that needs painting gets WM_PAINT. It is made
+  // up each time rather than queued, and only painting (BeginPaint, or
+  // default processing) ends it, so a loop that takes it without dispatching
+  // it sees it again.
+  if (!AdmitsMessage(WM_PAINT, filterMin, filterMax)) return FALSE;
+  HWND dirty = FirstWindowToPaint(hwnd);
+  if (dirty == nullptr) return FALSE;
+  if (msg != nullptr) {
+    *msg = MSG{};
+    msg->hwnd = dirty;
+    msg->message = WM_PAINT;
+  }
   return TRUE;
 }
 
@@ -337,6 +442,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_PAINT:
+      // Nobody painted: the window counts as painted all the same.
+      SetRectEmpty(&entry->update);
+      entry->erase = false;
+      return 0;
     default:
       return 0;
   }
@@ -398,6 +508,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   } else {
     entry->style |= WS_DISABLED;
     ThreadState& state = State();
+    ReleaseCaptureWithin(hwnd);
     if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) SetFocus(nullptr);
   }
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -429,6 +540,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (show && topLevel && (command == SW_SHOW || command == SW_SHOWNORMAL)) {
     SetActiveWindow(hwnd);
   } else if (!show) {
+    ReleaseCaptureWithin(hwnd);
     if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) SetFocus(nullptr);
     if (state.active == hwnd) SetActiveWindow(NextActiveWindow(hwnd));
   }
@@ -472,6 +584,12 @@ int GetSystemMetrics(int index) {
     case SM_CXFRAME:
     case SM_CYFRAME:
       return kSizingFrame;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return kScrollBarWidth;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+      return kDragDistance;
     default:
       return 0;
   }
@@ -645,6 +763,209 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 void SetMainWindow(HWND hwnd) { State().mainWindow = IsWindow(hwnd) ? hwnd : nullptr; }
 
 HWND GetMainWindow() { return State().mainWindow; }
+
+HWND WindowFromPoint(POINT screenPoint) {
+  ThreadState& state = State();
+  auto contains = [&screenPoint](HWND hwnd) {
+    if (hwnd == nullptr || !IsWindowVisible(hwnd)) return false;
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    return ContainsPoint(rect, screenPoint);
+  };
+  if (state.active != nullptr && FindLive(state.active) != nullptr && contains(state.active)) {
+    return DeepestChildAt(state.active, screenPoint);
+  }
+  // The others newest first: handles count up in creation order.
+  for (auto it = state.windows.rbegin(); it != state.windows.rend(); ++it) {
+    const HWND hwnd = Handle(it->first);
+    if (IsTopLevel(it->second) && !it->second.destroying && contains(hwnd)) {
+      return DeepestChildAt(hwnd, screenPoint);
+    }
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse capture
+
+HWND SetCapture(HWND hwnd) {
+  ThreadState& state = State();
+  if (!IsWindow(hwnd)) return nullptr;
+  return std::exchange(state.capture, hwnd);
+}
+
+HWND GetCapture() {
+  ThreadState& state = State();
+  if (state.capture != nullptr && !IsWindow(state.capture)) state.capture = nullptr;
+  return state.capture;
+}
+
+BOOL ReleaseCapture() {
+  State().capture = nullptr;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT area = rect != nullptr ? *rect : client;
+  RECT clipped;
+  if (!IntersectRect(&clipped, &area, &client)) return TRUE;
+  UnionRect(&entry->update, &entry->update, &clipped);
+  if (erase) entry->erase = true;
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  RECT& update = entry->update;
+  RECT covered;
+  if (rect == nullptr) {
+    covered = update;
+  } else if (!IntersectRect(&covered, &update, rect)) {
+    return TRUE;
+  }
+  // One rectangle stands for the update area, so only what leaves a
+  // rectangle can be taken away: all of it, or a band across one side.
+  if (EqualRect(&covered, &update)) {
+    SetRectEmpty(&update);
+    entry->erase = false;
+  } else if (covered.left == update.left && covered.right == update.right) {
+    if (covered.top == update.top) {
+      update.top = covered.bottom;
+    } else if (covered.bottom == update.bottom) {
+      update.bottom = covered.top;
+    }
+  } else if (covered.top == update.top && covered.bottom == update.bottom) {
+    if (covered.left == update.left) {
+      update.left = covered.right;
+    } else if (covered.right == update.right) {
+      update.right = covered.left;
+    }
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL /*erase*/) {
+  const WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) {
+    if (rect != nullptr) SetRectEmpty(rect);
+    return FALSE;
+  }
+  if (rect != nullptr) *rect = entry->update;
+  return IsRectEmpty(&entry->update) ? FALSE : TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  const WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr) return FALSE;
+  if (!IsRectEmpty(&entry->update)) SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr || paint == nullptr) return nullptr;
+  // The handler gets the area and the window counts as painted from here:
+  // what is invalidated while it paints waits for the next WM_PAINT.
+  paint->hdc = nullptr;
+  paint->fErase = entry->erase ? TRUE : FALSE;
+  paint->rcPaint = entry->update;
+  SetRectEmpty(&entry->update);
+  entry->erase = false;
+  return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+  return FindLive(hwnd) != nullptr && paint != nullptr ? TRUE : FALSE;
+}
+
+BOOL IsRectEmpty(const RECT* rect) {
+  return rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top ? TRUE
+                                                                                    : FALSE;
+}
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+  return rect != nullptr && ContainsPoint(*rect, point) ? TRUE : FALSE;
+}
+
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
+  if (out == nullptr) return FALSE;
+  if (a == nullptr || b == nullptr) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  const RECT result{std::max(a->left, b->left), std::max(a->top, b->top),
+                    std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&result)) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  *out = result;
+  return TRUE;
+}
+
+BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
+  if (out == nullptr) return FALSE;
+  const bool aEmpty = IsRectEmpty(a) != FALSE;
+  const bool bEmpty = IsRectEmpty(b) != FALSE;
+  if (aEmpty && bEmpty) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  // Computed before writing: out may be a or b.
+  RECT result;
+  if (aEmpty) {
+    result = *b;
+  } else if (bEmpty) {
+    result = *a;
+  } else {
+    result = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
+                  std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+  }
+  *out = result;
+  return TRUE;
+}
+
+BOOL OffsetRect(RECT* rect, int dx, int dy) {
+  if (rect == nullptr) return FALSE;
+  rect->left += dx;
+  rect->right += dx;
+  rect->top += dy;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+BOOL InflateRect(RECT* rect, int dx, int dy) {
+  if (rect == nullptr) return FALSE;
+  rect->left -= dx;
+  rect->right += dx;
+  rect->top -= dy;
+  rect->bottom += dy;
+  return TRUE;
+}
+
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
+  if (rect == nullptr) return FALSE;
+  *rect = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
+BOOL SetRectEmpty(RECT* rect) { return SetRect(rect, 0, 0, 0, 0); }
+
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  if (a == nullptr || b == nullptr) return FALSE;
+  return a->left == b->left && a->top == b->top && a->right == b->right &&
+                 a->bottom == b->bottom
+             ? TRUE
+             : FALSE;
+}
 
 // ---------------------------------------------------------------------------
 // Focus and activation

@@ -16,7 +16,8 @@
 // so every layout is the same on every machine.
 //
 // Sections: creation and messages; default processing; text, style and
-// state; geometry; relations; focus and activation; observers.
+// state; geometry; relations; mouse capture; painting; focus and activation;
+// observers.
 #pragma once
 
 #include <functional>
@@ -192,7 +193,7 @@ constexpr int SM_CYDRAG = 69;
 int GetSystemMetrics(int index);
 
 // Grows a client rectangle into the window rectangle that a window of this
-// style needs around it.
+// style needs around it (frame, caption and scroll bars).
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 
 // The window rectangle in screen coordinates.
@@ -274,8 +275,13 @@ BOOL ReleaseCapture();
 // else for a window with a non-empty update rectangle, GetMessage and
 // PeekMessage hand out WM_PAINT for it (parents before children).
 // BeginPaint hands the rectangle to the window's WM_PAINT handler and
-// EndPaint empties it; a WM_PAINT that reaches default processing empties it
-// too. UpdateWindow sends WM_PAINT at once when the rectangle is not empty.
+// empties it (what is invalidated while the handler paints waits for the
+// next WM_PAINT), so after EndPaint it is empty; a WM_PAINT that reaches
+// default processing empties it too. UpdateWindow sends WM_PAINT at once
+// when the rectangle is not empty. Taking WM_PAINT from the queue does not
+// empty it: a loop that takes messages without dispatching them sees it
+// again and again. Windows are invalidated only by InvalidateRect (and the
+// controls that call it); showing, making or sizing a window does not.
 
 struct PAINTSTRUCT {
   HDC hdc = nullptr;  // the drawing surface (none until drawing exists)
@@ -283,8 +289,11 @@ struct PAINTSTRUCT {
   RECT rcPaint;       // the update rectangle, client coordinates
 };
 
-// rect null: the whole client area.
+// rect null: the whole client area. The rectangle is clipped to the client
+// area and added to the update rectangle (their union).
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+// rect null: all of it. Otherwise only a part that leaves a rectangle (all of
+// the update rectangle, or a band across one of its sides) is taken away.
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 // The update rectangle; FALSE (and an empty rectangle) when there is none.
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);

@@ -96,15 +96,18 @@ HWND CWnd::Detach() {
   HWND hwnd = std::exchange(m_hWnd, nullptr);
   if (hwnd == nullptr) return nullptr;
   PermanentMap().erase(hwnd);
-  // The window's procedure captured this object: give the window its own
-  // procedure back, or plain default processing.
-  SetWindowProcedure(hwnd, std::exchange(m_superProc, ::WindowProc{}));
+  // When the window's procedure captured this object, give the window its
+  // own procedure back, or plain default processing. A window only attached
+  // keeps the procedure it has.
+  ::WindowProc super = std::exchange(m_superProc, ::WindowProc{});
+  if (std::exchange(m_routesMessages, false)) SetWindowProcedure(hwnd, std::move(super));
   return hwnd;
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
   if (!Attach(hwnd)) return FALSE;
   m_superProc = SetWindowProcedure(hwnd, MakeWindowProcedure());
+  m_routesMessages = true;
   return TRUE;
 }
 
@@ -120,7 +123,9 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 
 LRESULT CWnd::Route(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // A window made through the object reaches it first with WM_CREATE.
-  if (wnd->m_hWnd == nullptr && message != WM_NCDESTROY) wnd->Attach(hwnd);
+  if (wnd->m_hWnd == nullptr && message != WM_NCDESTROY && wnd->Attach(hwnd)) {
+    wnd->m_routesMessages = true;
+  }
   if (message != WM_NCDESTROY) return wnd->WindowProc(message, wParam, lParam);
   const LRESULT result = wnd->WindowProc(message, wParam, lParam);
   wnd->DetachAfterDestruction();
@@ -132,6 +137,7 @@ void CWnd::DetachAfterDestruction() {
   if (m_hWnd != nullptr) PermanentMap().erase(m_hWnd);
   m_hWnd = nullptr;
   m_superProc = {};
+  m_routesMessages = false;
 }
 
 BOOL CWnd::CreateEx(DWORD style, const char* text, const RECT& rect, CWnd* parent, UINT id,

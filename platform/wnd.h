@@ -257,6 +257,7 @@ class CWnd {
   void DetachAfterDestruction();
 
   ::WindowProc m_superProc;  // the subclassed window's own procedure
+  bool m_routesMessages = false;  // the window's procedure is this object's (made or subclassed)
   bool m_temporary = false;
 };
 
