@@ -175,6 +175,10 @@ int CDialog::DoModal() {
 
   CWnd* ownerWnd = GetSafeOwner(m_pParentWnd);
   HWND owner = ownerWnd != nullptr ? ownerWnd->m_hWnd : nullptr;
+  // Where the person was working when the dialog opened: the keyboard goes
+  // back there afterwards, not to whichever window owns the dialog.
+  const HWND previousFocus = ::GetFocus();
+  const HWND previousActive = ::GetActiveWindow();
   const bool disabledOwner = owner != nullptr && ::IsWindowEnabled(owner);
   if (disabledOwner) ::EnableWindow(owner, FALSE);
 
@@ -192,6 +196,11 @@ int CDialog::DoModal() {
   // The owner first, so that activation can go back to it.
   if (disabledOwner && ::IsWindow(owner)) ::EnableWindow(owner, TRUE);
   if (m_hWnd != nullptr) DestroyWindow();
+  if (previousFocus != nullptr && AcceptsInput(previousFocus)) {
+    ::SetFocus(previousFocus);
+  } else if (previousActive != nullptr && AcceptsInput(previousActive)) {
+    ::SetActiveWindow(previousActive);
+  }
   return m_modalResult;
 }
 

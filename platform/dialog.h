@@ -56,7 +56,9 @@ class CDialog : public CWnd {
 
   // Shows the dialog modally, owned by the safe owner of the parent given at
   // construction, and returns the value given to EndDialog (-1 when the
-  // dialog could not be made or was abandoned).
+  // dialog could not be made or was abandoned). Afterwards the keyboard
+  // focus goes back to the window that had it before, when it can still
+  // take input (else activation goes back to the window that was active).
   virtual int DoModal();
 
   // Ends a modal dialog's loop with result. A modeless dialog only records it.

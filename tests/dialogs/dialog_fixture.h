@@ -14,9 +14,12 @@
 
 namespace testing_dialogs {
 
+// Drops every queued message. Painting is not queued but made while a window
+// needs it, so it is done rather than dropped (else this would never end).
 inline void DrainQueue() {
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_PAINT) DispatchMessage(&msg);
   }
 }
 

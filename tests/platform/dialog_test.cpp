@@ -139,6 +139,31 @@ TEST_F(DialogTest, ModalDialogRunsUntilTheResponderEndsItAndSavesTheControls) {
   EXPECT_EQ(GetForegroundWindow(), m_owner.m_hWnd);
 }
 
+TEST_F(DialogTest, TheFocusGoesBackToWhereItWasWhenTheDialogEnds) {
+  // A tool window of the program's own, not the dialog's owner, has the
+  // focus when the dialog opens.
+  CWnd tool;
+  ASSERT_TRUE(tool.CreateEx(WS_POPUP | WS_VISIBLE, "Tool", RECT{700, 50, 900, 250}, nullptr));
+  CWnd field;
+  ASSERT_TRUE(field.CreateEx(WS_CHILD | WS_VISIBLE, "", RECT{5, 5, 100, 30}, &tool, 7));
+  SetFocus(field.m_hWnd);
+  CSettingsDlg dlg(&m_owner);
+  m_responder.onDialog = [&](HWND, UINT) { PostKey(VK_ESCAPE); };
+  dlg.DoModal();
+  EXPECT_EQ(GetFocus(), field.m_hWnd);
+  EXPECT_EQ(GetActiveWindow(), tool.m_hWnd);
+
+  // A focus window that has gone meanwhile leaves activation with the owner.
+  m_responder.onDialog = [&](HWND, UINT) {
+    field.DestroyWindow();
+    tool.DestroyWindow();
+    PostKey(VK_ESCAPE);
+  };
+  SetFocus(field.m_hWnd);
+  dlg.DoModal();
+  EXPECT_EQ(GetActiveWindow(), m_owner.m_hWnd);
+}
+
 TEST_F(DialogTest, EscapeAndTheCloseBoxCancelWithoutSavingTheControls) {
   for (const bool closeBox : {false, true}) {
     CSettingsDlg dlg(&m_owner);
