@@ -3,6 +3,7 @@
 // cursor and back.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/types.h"
@@ -25,6 +26,19 @@ inline const LPCSTR IDI_INFORMATION = IDI_ASTERISK;
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 // The stock icon id (32512 ...) of a handle from LoadIcon; 0 for others.
 UINT StockIconId(HICON icon);
+
+// Icons of a module's icon groups (IconResource, platform/resource.h).
+// LoadImage with IMAGE_ICON gives the group's image of the asked size, or,
+// when the group has none of that size, its first image of a size that
+// divides it, enlarged by repeating pixels; null when there is neither. The
+// icon is shared: loading it again gives the same handle, and it lives as
+// long as the program.
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+void* LoadImage(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+// The pixels of an icon from LoadImage: width x height colours 0xAARRGGBB,
+// top row first (alpha 0 is transparent). False for other handles.
+bool GetIconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
 // Makes cursor current and returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -246,10 +246,16 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The close box of a dialog is its Cancel button.
+  // The close box of a dialog is its Cancel button, and refused with a beep
+  // like Esc while that button is disabled.
   if (message == WM_CLOSE) {
+    HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);
+    if (cancel != nullptr && !::IsWindowEnabled(cancel)) {
+      MessageBeep(MB_OK);
+      return 0;
+    }
     ::PostMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                  reinterpret_cast<LPARAM>(::GetDlgItem(m_hWnd, IDCANCEL)));
+                  reinterpret_cast<LPARAM>(cancel));
     return 0;
   }
   return CWnd::DefWindowProc(message, wParam, lParam);

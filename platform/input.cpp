@@ -37,10 +37,16 @@ WPARAM MouseKeyFlags(const InputSnapshot& snapshot) {
 }
 
 // The capture window takes every mouse event; otherwise the window under the
-// pointer does. Null when that window cannot take input now.
-HWND MouseTarget(POINT screenPoint) {
+// pointer does. The pointer arriving over it first sends WM_SETCURSOR, as
+// the moving pointer does at once, so that the window (and through default
+// processing its parents) can bring itself up to date before it takes the
+// event. Null when that window cannot take input now.
+HWND MouseTarget(POINT screenPoint, UINT message) {
   HWND target = GetCapture();
   if (target == nullptr) target = WindowFromPoint(screenPoint);
+  if (target == nullptr) return nullptr;
+  const unsigned hit = AcceptsInput(target) ? HTCLIENT : static_cast<unsigned>(HTERROR) & 0xFFFFu;
+  SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, message));
   return AcceptsInput(target) ? target : nullptr;
 }
 
@@ -97,7 +103,7 @@ BOOL PostKey(WPARAM virtualKey) {
 
 BOOL PostMouseMove(POINT screenPoint) {
   State().device.cursor = screenPoint;
-  HWND target = MouseTarget(screenPoint);
+  HWND target = MouseTarget(screenPoint, WM_MOUSEMOVE);
   if (target == nullptr) return FALSE;
   return PostMouseMessage(target, WM_MOUSEMOVE, screenPoint);
 }
@@ -106,7 +112,7 @@ BOOL PostMouseButton(MouseButton button, bool down, POINT screenPoint) {
   InputSnapshot& device = State().device;
   device.cursor = screenPoint;
   device.keysDown[ButtonKey(button)] = down;
-  HWND target = MouseTarget(screenPoint);
+  HWND target = MouseTarget(screenPoint, ButtonMessage(button, down));
   if (target == nullptr) return FALSE;
   if (down) {
     const HWND root = GetAncestor(target, GA_ROOT);

@@ -29,6 +29,9 @@ BOOL PostClick(HWND hwnd);
 // the capture, takes every mouse event), converts the point into that
 // window's client coordinates (lParam, MAKELPARAM(x, y)) and posts the mouse
 // message with the buttons and modifier keys then down in wParam (MK_...).
+// Before that, the window under the pointer is sent WM_SETCURSOR at once
+// (hit-test code HTCLIENT, or HTERROR when it takes no input), as a moving
+// pointer does.
 // A mouse event over no window, or over a window that does not take input
 // (hidden, disabled, or inside a disabled or hidden parent), is dropped and
 // gives false. A button press also activates the top-level window it lands

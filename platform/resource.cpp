@@ -135,6 +135,15 @@ const MenuTemplate* FindMenuResource(HINSTANCE module, UINT id) {
   return nullptr;
 }
 
+const IconResource* FindIconResource(HINSTANCE module, UINT id) {
+  const ResourceTable* table = GetResourceTable(module);
+  if (table == nullptr) return nullptr;
+  for (const IconResource& entry : table->icons) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
 int LoadString(HINSTANCE module, UINT id, char* buffer, int maxCount) {
   if (buffer == nullptr || maxCount <= 0) return 0;
   buffer[0] = '\0';

@@ -38,9 +38,25 @@ struct MenuResource {
   const MenuTemplate* menu;
 };
 
+// One image of an icon group, drawn as text: pixels holds width x height
+// characters, top row first, each naming a colour of the palette. The
+// palette is a list of "c=RRGGBB" entries separated by spaces; '.' is always
+// transparent.
+struct IconImage {
+  short width;
+  short height;
+  const char* palette;
+  const char* pixels;
+};
+
+struct IconResource {
+  UINT id;
+  std::span<const IconImage> images;  // the sizes of the group
+};
+
 // Bumped whenever the layout of the resource data changes, so that a module
 // built against another layout is refused instead of misread.
-constexpr int kResourceTableVersion = 1;
+constexpr int kResourceTableVersion = 2;
 
 struct ResourceTable {
   int version = kResourceTableVersion;
@@ -48,6 +64,7 @@ struct ResourceTable {
   std::span<const StringResource> strings;
   std::span<const DialogResource> dialogs;
   std::span<const MenuResource> menus;
+  std::span<const IconResource> icons;
 };
 
 // A resource module is a shared library that exports, with C linkage,
@@ -76,6 +93,7 @@ const ResourceTable* GetResourceTable(HINSTANCE module);
 const char* FindStringResource(HINSTANCE module, UINT id);
 const DialogTemplate* FindDialogResource(HINSTANCE module, UINT id);
 const MenuTemplate* FindMenuResource(HINSTANCE module, UINT id);
+const IconResource* FindIconResource(HINSTANCE module, UINT id);
 // Copies string id into buffer (at most maxCount - 1 bytes and a terminator);
 // returns the bytes copied, 0 when there is no such string.
 int LoadString(HINSTANCE module, UINT id, char* buffer, int maxCount);

@@ -93,7 +93,10 @@ constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
-constexpr UINT WM_SETICON = 0x0080;
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;  // wParam ICON_SMALL or ICON_BIG; returns the previous
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -112,7 +115,13 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MOUSELAST = 0x0209;
+constexpr UINT WM_SIZING = 0x0214;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_SETCURSOR lParam: the hit-test code (LOWORD) and the mouse message
+// (HIWORD). HTERROR: the window under the pointer takes no input.
+constexpr int HTERROR = -2;
+constexpr int HTCLIENT = 1;
 
 // Mouse message wParam: the buttons and modifier keys down at the time.
 constexpr WPARAM MK_LBUTTON = 0x0001;

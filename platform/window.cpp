@@ -25,6 +25,10 @@ struct WindowEntry {
   bool destroying = false;
   RECT update;         // the part of the client area that needs painting; empty when none
   bool erase = false;  // some of it asked for the background to be erased
+  HICON smallIcon = nullptr;  // WM_SETICON
+  HICON bigIcon = nullptr;
+  bool maximized = false;
+  RECT restored;              // the window rectangle to go back to from maximized
 };
 
 // A queued message; input messages carry the devices' state from when they
@@ -442,6 +446,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_SMALL ? entry->smallIcon : entry->bigIcon;
+      const HICON previous = std::exchange(slot, reinterpret_cast<HICON>(lParam));
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_SETCURSOR:
+      // A child asks its parent first; a parent that answers TRUE has dealt
+      // with the pointer. There are no class cursors, so nobody else does.
+      if (entry->parent != nullptr) {
+        return SendMessage(entry->parent, WM_SETCURSOR, wParam, lParam);
+      }
+      return FALSE;
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? entry->smallIcon : entry->bigIcon);
     case WM_PAINT:
       // Nobody painted: the window counts as painted all the same.
       SetRectEmpty(&entry->update);
@@ -536,8 +554,28 @@ BOOL ShowWindow(HWND hwnd, int command) {
     SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWindowChanged(hwnd, show ? WindowEvent::kShown : WindowEvent::kHidden);
   }
+  if (topLevel && command == SW_MAXIMIZE && !entry->maximized) {
+    // A maximized window covers the screen; its own rectangle is kept for
+    // the way back.
+    entry->restored = entry->rect;
+    entry->maximized = true;
+    SetWindowPos(hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                 GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
+    entry = FindLive(hwnd);
+    if (entry == nullptr) return wasVisible ? TRUE : FALSE;
+  } else if (topLevel && (command == SW_RESTORE || command == SW_SHOWNORMAL) &&
+             entry->maximized) {
+    entry->maximized = false;
+    const RECT back = entry->restored;
+    SetWindowPos(hwnd, nullptr, back.left, back.top, back.right - back.left,
+                 back.bottom - back.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    entry = FindLive(hwnd);
+    if (entry == nullptr) return wasVisible ? TRUE : FALSE;
+  }
   ThreadState& state = State();
-  if (show && topLevel && (command == SW_SHOW || command == SW_SHOWNORMAL)) {
+  if (show && topLevel &&
+      (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_MAXIMIZE ||
+       command == SW_RESTORE)) {
     SetActiveWindow(hwnd);
   } else if (!show) {
     ReleaseCaptureWithin(hwnd);
@@ -545,6 +583,29 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (state.active == hwnd) SetActiveWindow(NextActiveWindow(hwnd));
   }
   return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  const WindowEntry* entry = FindLive(hwnd);
+  return entry != nullptr && entry->maximized ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  const WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr || placement == nullptr) return FALSE;
+  placement->showCmd = (entry->style & WS_VISIBLE) == 0 ? SW_HIDE
+                       : entry->maximized               ? SW_SHOWMAXIMIZED
+                                                        : SW_SHOWNORMAL;
+  placement->rcNormalPosition = entry->maximized ? entry->restored : entry->rect;
+  return TRUE;
+}
+
+BOOL SizeWindowAsUser(HWND hwnd, int side, RECT proposed) {
+  if (!IsWindow(hwnd)) return FALSE;
+  SendMessage(hwnd, WM_SIZING, static_cast<WPARAM>(side), reinterpret_cast<LPARAM>(&proposed));
+  if (!IsWindow(hwnd)) return FALSE;
+  return SetWindowPos(hwnd, nullptr, proposed.left, proposed.top, proposed.right - proposed.left,
+                      proposed.bottom - proposed.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

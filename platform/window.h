@@ -121,7 +121,9 @@ int PendingMessageCount();
 // stores the text (lParam a NUL-terminated UTF-8 string, null for empty),
 // WM_GETTEXT copies it into the buffer at lParam of wParam bytes and returns
 // the bytes copied, WM_GETTEXTLENGTH returns its length, WM_CLOSE destroys the
-// window. Everything else gives 0. A window made without a procedure gets
+// window, WM_PAINT counts the window as painted, WM_SETCURSOR of a child is
+// passed to its parent, WM_SETICON and WM_GETICON keep the window's small and
+// big icon. Everything else gives 0. A window made without a procedure gets
 // exactly this.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -159,12 +161,25 @@ constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWNA = 8;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MAXIMIZE = 3;
+constexpr int SW_RESTORE = 9;
 
 // Shows or hides the window (WM_SHOWWINDOW when that changes). Showing a
 // top-level window with SW_SHOW or SW_SHOWNORMAL also activates it; hiding
 // the active window hands activation on as destroying it would. Returns
 // non-zero when the window was visible before.
 BOOL ShowWindow(HWND hwnd, int command);
+// True when a top-level window is maximized: SW_MAXIMIZE makes it cover the
+// screen, SW_RESTORE (or SW_SHOWNORMAL) gives it its rectangle back.
+BOOL IsZoomed(HWND hwnd);
+
+struct WINDOWPLACEMENT {
+  UINT showCmd = 0;         // SW_HIDE, SW_SHOWNORMAL or SW_SHOWMAXIMIZED
+  RECT rcNormalPosition;    // the rectangle when not maximized
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+
 // True when the window and all its parents have WS_VISIBLE.
 BOOL IsWindowVisible(HWND hwnd);
 
@@ -221,6 +236,20 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 // has no stacking order; insertAfter is accepted and ignored.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+
+// The person drags a border of the window: WM_SIZING is sent with the side
+// (WMSZ_...) and the rectangle the drag proposes (screen coordinates), which
+// the window may change; then the window takes that rectangle (WM_MOVE and
+// WM_SIZE as SetWindowPos sends them).
+constexpr int WMSZ_LEFT = 1;
+constexpr int WMSZ_RIGHT = 2;
+constexpr int WMSZ_TOP = 3;
+constexpr int WMSZ_TOPLEFT = 4;
+constexpr int WMSZ_TOPRIGHT = 5;
+constexpr int WMSZ_BOTTOM = 6;
+constexpr int WMSZ_BOTTOMLEFT = 7;
+constexpr int WMSZ_BOTTOMRIGHT = 8;
+BOOL SizeWindowAsUser(HWND hwnd, int side, RECT proposed);
 
 // ---------------------------------------------------------------------------
 // Relations

@@ -16,6 +16,8 @@ const MenuResource kMenus[] = {
     {IDR_CELL_MENU, &kCellMenu},
 };
 
+const IconResource kIcons[] = {kPanoramaIcon};
+
 }  // namespace
 
 const ResourceTable& RivozaResources() {
@@ -25,6 +27,7 @@ const ResourceTable& RivozaResources() {
       {kRivozaStrings, kRivozaStringCount},
       kDialogs,
       kMenus,
+      kIcons,
   };
   return table;
 }

@@ -15,3 +15,5 @@ extern const DialogTemplate kPanoramaDialog;
 extern const DialogTemplate kFinishDialog;
 
 extern const MenuTemplate kCellMenu;
+
+extern const IconResource kPanoramaIcon;

@@ -40,7 +40,7 @@ const DialogTemplate kSettings = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALF
                                   kSettingsItems};
 const DialogResource kDialogs[] = {{kSettingsTemplate, &kSettings}};
 const StringResource kStrings[] = {{kPromptString, "Pokračovat?"}};
-const ResourceTable kTable = {kResourceTableVersion, "PlatformTest", kStrings, kDialogs, {}};
+const ResourceTable kTable = {kResourceTableVersion, "PlatformTest", kStrings, kDialogs, {}, {}};
 
 class CSettingsDlg : public CDialog {
  public:

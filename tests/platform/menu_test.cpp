@@ -41,7 +41,7 @@ const MenuPopupTemplate kOtherPopups[] = {{"Jiné", kGridItems}};
 const MenuTemplate kOtherMenuTemplate = {kOtherPopups};
 const MenuResource kMenus[] = {{kCellMenu, &kCellMenuTemplate},
                                {kOtherMenu, &kOtherMenuTemplate}};
-const ResourceTable kTable = {kResourceTableVersion, "MenuTest", {}, {}, kMenus};
+const ResourceTable kTable = {kResourceTableVersion, "MenuTest", {}, {}, kMenus, {}};
 
 // A window whose message map takes the menu's commands.
 class CCommandWnd : public CWnd {

@@ -10,7 +10,7 @@ const StringResource kOwnStrings[] = {
     {1, "Davuvuvu 2V"},
     {2, "Only in the program"},
 };
-const ResourceTable kOwnTable = {kResourceTableVersion, "Own", kOwnStrings, {}, {}};
+const ResourceTable kOwnTable = {kResourceTableVersion, "Own", kOwnStrings, {}, {}, {}};
 
 class ResourceModuleTest : public ::testing::Test {
  protected:

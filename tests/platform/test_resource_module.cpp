@@ -20,7 +20,7 @@ const MenuPopupTemplate kPopups[] = {{"Cells", kCellItems}};
 const MenuTemplate kCellMenu = {kPopups};
 const MenuResource kMenus[] = {{300, &kCellMenu}};
 
-const ResourceTable kTable = {kResourceTableVersion, "TestResources", kStrings, {}, kMenus};
+const ResourceTable kTable = {kResourceTableVersion, "TestResources", kStrings, {}, kMenus, {}};
 
 }  // namespace
 
