@@ -18,7 +18,16 @@ void Show(HWND owner, UINT textId, UINT type) {
 
 }  // namespace
 
-int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner) {
+void ReportMemoryException() {
+  try {
+    AfxThrowMemoryException();
+  } catch (CException* e) {
+    e->ReportError();
+    e->Delete();
+  }
+}
+
+int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner) {
   int result = kRivozaNothingToReport;
   try {
     result = grid.Rivoza(rowsFirst, true, balance);
@@ -27,16 +36,14 @@ int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND own
     e->Delete();
   } catch (const std::bad_alloc&) {
     // The platform allocator's failure is the class library's memory case.
-    try {
-      AfxThrowMemoryException();
-    } catch (CException* e) {
-      e->ReportError();
-      e->Delete();
-    }
+    ReportMemoryException();
   } catch (...) {
     Show(owner, IDS_UNEXPECTED_ERROR, MB_OK | MB_ICONSTOP);
   }
+  return result;
+}
 
+void ShowStitchResult(int result, HWND owner) {
   switch (result) {
     case kRivozaNoImage:
     case kRivozaOneImage:
@@ -51,5 +58,10 @@ int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND own
     default:
       break;
   }
+}
+
+int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner) {
+  const int result = RunStitchGuarded(grid, rowsFirst, balance, owner);
+  ShowStitchResult(result, owner);
   return result;
 }
