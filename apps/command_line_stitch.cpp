@@ -1,38 +1,71 @@
 #include "apps/command_line_stitch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
-#include "dialogs/stitch_button.h"
-#include "host/stitch_app.h"
-#include "platform/exception.h"
-
-int CommandLineStitch::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
-  std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
-  if (box.Buttons() == MB_YESNO) {
-    const int answer = m_answerYes ? IDYES : IDNO;
-    std::fprintf(stderr, "(answered %s)\n", answer == IDYES ? "Yes" : "No");
-    return answer;
-  }
-  return box.DefaultButtonId();
-}
+#include "apps/cell_table.h"
+#include "resources/resource_ids.h"
 
 CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
-    : m_responder(answerYes),
-      m_previousResponder(SetUserResponder(&m_responder)),
-      m_progress(std::cerr, StderrProgressOptions(quiet)) {}
+    : m_answerYes(answerYes),
+      m_progress(std::cerr, StderrProgressOptions(quiet)),
+      m_session(m_host, this) {}
 
-CommandLineStitch::~CommandLineStitch() { SetUserResponder(m_previousResponder); }
-
-int CommandLineStitch::Stitch(ImageRecord* cells, bool rowsFirst, bool balance) {
-  // The component's code runs under its own module state, as behind its
-  // exported functions.
-  CModuleStateGuard guard(RivozaModuleState());
-  TheStitchApp().m_pHost = &m_host;
-
-  CStitchGrid grid(kGridColumns, kGridRows);
-  for (int c = 0; c < kGridColumns; ++c) {
-    for (int r = 0; r < kGridRows; ++r) grid.SetCell(&cells[r * kGridColumns + c], c, r);
+void CommandLineStitch::BoxShown(const MessageBoxInfo& box) {
+  std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+  if (box.Buttons() == MB_YESNO) {
+    std::fprintf(stderr, "(answered %s)\n", box.answer == IDYES ? "Yes" : "No");
   }
-  return RunStitchAndReport(grid, rowsFirst, balance, nullptr);
+}
+
+bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* error) {
+  if (!request.useLayout) {
+    m_session.Open(request.images);
+  } else {
+    // An empty dialog, and each image put into its cell: the cell clicked,
+    // then browse from its context menu and the file chosen.
+    m_session.Open({});
+    CellLayout layout;
+    layout.columns = request.columns;
+    layout.rows = request.rows;
+    for (std::size_t k = 0; k < request.images.size(); ++k) {
+      int column = 0;
+      int row = 0;
+      CellOfFile(layout, static_cast<int>(k), &column, &row);
+      const int cell = row * kGridColumns + column;
+      m_session.QueueMenuChoice(ID_CELL_BROWSE);
+      m_session.QueueFileAnswer(request.images[k]);
+      if (!m_session.ClickCell(cell, Modifier::kNone, error) ||
+          !m_session.RightClickCell(cell, error)) {
+        return false;
+      }
+      if (!m_host.Failures().empty()) break;
+    }
+  }
+  if (!m_host.Failures().empty()) {
+    const ReferenceHost::LoadFailure& failure = m_host.Failures().front();
+    *error = "cannot read " + failure.path + ": " + failure.error;
+    return false;
+  }
+  if (m_session.Dialog() == nullptr) {
+    *error = "the component could not open its dialog";
+    return false;
+  }
+  return true;
+}
+
+int CommandLineStitch::Stitch(const StitchRequest& request, std::string* error) {
+  if (!m_session.Start(error)) return -1;
+  m_session.SetYesNoAnswer(m_answerYes ? IDYES : IDNO);
+  if (!PutImages(request, error)) return -1;
+
+  // The options are in the panel under the settings button.
+  if (!m_session.ClickControl(IDC_SETTINGS, error)) return -1;
+  if (request.rowsFirst && !m_session.ClickControl(IDC_ROWS_FIRST, error)) return -1;
+  if (!request.balance && !m_session.ClickControl(IDC_BALANCE, error)) return -1;
+
+  m_session.QueueFinishAnswer(FinishAnswer::kClose);
+  if (!m_session.ClickControl(IDOK, error)) return -1;
+  return m_session.LastStitchResult();
 }

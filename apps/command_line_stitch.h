@@ -1,42 +1,50 @@
-// The reference host around one whole stitch on the command line: its host
-// interface, a responder that answers the component's message boxes and
-// prints them to stderr, and the progress dialog presented in the terminal.
-// Stitch does what the Panorama dialog's stitch button does with the cells.
+// `rivoza stitch` as a session with the component: the reference host loads
+// Rivoza.so, opens the "Davuvuvu 2V" dialog and does what a person would to
+// stitch the images: puts them into the cells (through the dialog's file
+// list, or one cell at a time with the browse command for a layout), sets
+// the options by clicking them, presses the stitch button and lets the
+// completion dialog close the Panorama dialog. The component's message boxes
+// are printed to stderr with the answers given; the progress dialog is shown
+// on stderr (Ctrl-C clicks its Cancel).
 #pragma once
 
-#include "apps/cell_table.h"
-#include "apps/reference_host.h"
-#include "dialogs/terminal_progress.h"
-#include "platform/message_box.h"
+#include <string>
+#include <vector>
 
-class CommandLineStitch {
+#include "apps/reference_host.h"
+#include "apps/session.h"
+#include "apps/terminal_progress.h"
+
+struct StitchRequest {
+  std::vector<std::string> images;
+  bool useLayout = false;  // place row-major into the top-left columns x rows cells
+  int columns = 4;
+  int rows = 4;
+  bool rowsFirst = false;
+  bool balance = true;
+};
+
+class CommandLineStitch : private SessionListener {
  public:
   // quiet: no live progress line. answerYes: Yes to the question whether to
   // stitch images of different sizes (No otherwise, the box's default).
   CommandLineStitch(bool quiet, bool answerYes);
-  ~CommandLineStitch();
   CommandLineStitch(const CommandLineStitch&) = delete;
   CommandLineStitch& operator=(const CommandLineStitch&) = delete;
 
   ReferenceHost& Host() { return m_host; }
 
-  // Builds the stitch grid from the 4 x 4 cells and runs the stitch with the
-  // cylinder allowed; the panorama, if any, is then the host's result.
-  // Returns the stitch's result code.
-  int Stitch(ImageRecord* cells, bool rowsFirst, bool balance);
+  // The whole session. Returns the stitch's result code; -1 with error set
+  // when the images could not be put into the cells or the component could
+  // not be loaded (then nothing was stitched).
+  int Stitch(const StitchRequest& request, std::string* error);
 
  private:
-  class Responder : public UserResponder {
-   public:
-    explicit Responder(bool answerYes) : m_answerYes(answerYes) {}
-    int AnswerMessageBox(const MessageBoxInfo& box) override;
+  void BoxShown(const MessageBoxInfo& box) override;
+  bool PutImages(const StitchRequest& request, std::string* error);
 
-   private:
-    bool m_answerYes;
-  };
-
+  bool m_answerYes;
   ReferenceHost m_host;
-  Responder m_responder;
-  UserResponder* m_previousResponder;
   TerminalProgress m_progress;
+  ComponentSession m_session;
 };

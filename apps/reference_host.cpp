@@ -70,6 +70,13 @@ HostImage* ReferenceHost::CreateResultImage() {
 
 int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
                                  float* sensorDiagonal, char* cameraModel) {
+  const int result = Load(path, image, focalLength, sensorDiagonal, cameraModel);
+  if (result != 0) m_failures.push_back(LoadFailure{path, m_lastError});
+  return result;
+}
+
+int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
+                        float* sensorDiagonal, char* cameraModel) {
   // Sizes beyond the interface's signed 16 bits are refused from the file's
   // header, before its pixels are decoded.
   LoadOptions options;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/exif.h"
+#include "engine/image.h"
 #include "host/host_interface.h"
 
 class ReferenceHostImage final : public HostImage {
@@ -54,6 +55,13 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Why the last LoadImageFile failed.
   const std::string& LastError() const { return m_lastError; }
 
+  // Every file LoadImageFile could not load, in order, with the reason.
+  struct LoadFailure {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<LoadFailure>& Failures() const { return m_failures; }
+
   // The latest result image handed over, or null; the caller takes it.
   std::unique_ptr<ReferenceHostImage> TakeResult() { return std::move(m_result); }
 
@@ -61,8 +69,12 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   int OutstandingImages() const { return m_outstanding; }
 
  private:
+  int Load(const char* path, HostImage** image, float* focalLength, float* sensorDiagonal,
+           char* cameraModel);
+
   std::optional<LensData> m_lensOverride;
   std::string m_lastError;
+  std::vector<LoadFailure> m_failures;
   std::unique_ptr<ReferenceHostImage> m_result;
   std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken
   int m_outstanding = 0;

@@ -333,6 +333,8 @@ void CStitchDlg::OnOK() {
   if (parent != nullptr) ::EnableWindow(parent, FALSE);
 
   const int result = RunStitchGuarded(*grid, rowsFirst, balance, m_hWnd);
+  m_lastResult = result;
+  ++m_stitchCount;
 
   ::EnableWindow(settings, settingsEnabled);
   ::EnableWindow(stitch, stitchEnabled);

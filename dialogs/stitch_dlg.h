@@ -42,6 +42,10 @@ class CStitchDlg : public CDialog {
   RECT* m_layoutRects = nullptr;  // owned; each control's rectangle as the template placed it
   bool m_okLocked = false;  // the stitch button stays disabled while the dialog is
   CCellListCtrl m_grid;
+  // The result of the latest press of the stitch button (-1 before the
+  // first), for hosts that report it.
+  int m_lastResult = -1;
+  int m_stitchCount = 0;  // presses of the stitch button that ran a stitch
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

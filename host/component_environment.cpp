@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogs/progress_dlg.h"
+#include "host/host_image_transfer.h"
 #include "host/stitch_app.h"
 #include "platform/message_box.h"
 #include "platform/window.h"

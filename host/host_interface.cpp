@@ -1,4 +1,4 @@
-#include "host/host_interface.h"
+#include "host/host_image_transfer.h"
 
 #include <cstdlib>
 

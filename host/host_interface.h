@@ -6,12 +6,11 @@
 // classes whose virtual operations the component calls by their position in
 // the virtual table, so the order of the declarations below is part of the
 // contract; the slots the component never calls are declared all the same,
-// to keep the others in place.
+// to keep the others in place. A host includes this header alone: it needs
+// nothing else of the component.
 #pragma once
 
 #include <cstdint>
-
-#include "engine/image.h"
 
 // A rectangle of a host image, in its signed 16-bit units.
 struct HostRect {
@@ -78,16 +77,3 @@ class RUZUdazuvUvarurade {
 // Results of LoadImageFile that stop an insertion without a message.
 constexpr int kHostLoadStopQuietly = 4;
 constexpr int kHostLoadStopQuietlyToo = 5;
-
-// Copies a loaded host image into a new RgbImage (pixels from the C heap).
-// False, with image untouched, when the host image has no positive size or
-// memory is short.
-bool ReadHostImage(HostImage* source, RgbImage* image);
-
-// Whether a panorama of this size can travel through the interface: both
-// sides and the row rectangle's right edge (3 x width) must fit 16 bits.
-bool FitsHostImage(int width, int height);
-
-// Allocates the result image to the panorama's size and writes its pixels.
-// False, without calling the host, when the panorama does not fit.
-bool WriteResultImage(HostImage* target, const RgbImage& panorama);

@@ -1,6 +1,6 @@
 #include "host/stitch_app.h"
 
-#include "dialogs/stitch_button.h"
+#include "dialogs/stitch_dlg.h"
 #include "engine/stitch_services.h"
 #include "platform/window.h"
 #include "resources/rivoza_resources.h"
@@ -15,7 +15,7 @@ CStitchApp theApp;
 struct ModuleLifetime {
   ModuleLifetime() {
     CModuleStateGuard guard(RivozaModuleState());
-    theApp.InitInstance();
+    theApp.m_started = theApp.InitInstance() != FALSE;
   }
   ~ModuleLifetime() {
     CModuleStateGuard guard(RivozaModuleState());
@@ -42,8 +42,13 @@ int CStitchApp::ExitInstance() {
     FreeLibrary(m_hResources);
     m_hResources = nullptr;
   }
-  // The Panorama dialog comes with its own code; until then there is never
-  // one to destroy here.
+  // An open dialog goes with the component; its DestroyWindow deletes it and
+  // clears the pointer, unless its window was gone already.
+  if (m_pDialog != nullptr) m_pDialog->DestroyWindow();
+  if (m_pDialog != nullptr) {
+    delete m_pDialog;
+    m_pDialog = nullptr;
+  }
   return CWinApp::ExitInstance();
 }
 

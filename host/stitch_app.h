@@ -26,6 +26,7 @@ class CStitchApp : public CWinApp {
   CStitchDlg* m_pDialog = nullptr;            // the one Panorama dialog, or null
   RUZUdazuvUvarurade* m_pHost = nullptr;      // from the latest opening; never cleared
   HINSTANCE m_hResources = nullptr;           // VoveriRer.so when it loaded
+  bool m_started = false;                     // InitInstance succeeded when the module loaded
 
  private:
   ComponentStitchEnvironment m_environment;

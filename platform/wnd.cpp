@@ -1,5 +1,6 @@
 #include "platform/wnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -116,7 +117,12 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 }
 
 ::WindowProc CWnd::MakeWindowProcedure() {
-  return [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A window's messages are handled in the module state that was current
+  // when the object took the window: a component's windows find the
+  // component's resources even when the host's message loop calls them.
+  AFX_MODULE_STATE* state = AfxGetModuleState();
+  return [this, state](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CModuleStateGuard guard(state);
     return Route(this, hwnd, message, wParam, lParam);
   };
 }
@@ -310,6 +316,30 @@ void CWnd::MoveWindow(const RECT& rect, BOOL repaint) {
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
   return ::SetWindowPos(m_hWnd, HandleOf(insertAfter), x, y, cx, cy, flags);
+}
+
+void CWnd::CenterWindow(CWnd* alternate) {
+  if (m_hWnd == nullptr) return;
+  HWND parent = ::GetParent(m_hWnd);
+  HWND over = alternate != nullptr ? alternate->m_hWnd
+              : parent != nullptr  ? parent
+                                   : GetWindowOwner(m_hWnd);
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (over != nullptr && ::IsWindow(over)) ::GetWindowRect(over, &area);
+  RECT own{};
+  ::GetWindowRect(m_hWnd, &own);
+  const LONG width = own.right - own.left;
+  const LONG height = own.bottom - own.top;
+  POINT at{area.left + (area.right - area.left - width) / 2,
+           area.top + (area.bottom - area.top - height) / 2};
+  if (parent == nullptr) {
+    at.x = std::max<LONG>(0, std::min<LONG>(at.x, GetSystemMetrics(SM_CXSCREEN) - width));
+    at.y = std::max<LONG>(0, std::min<LONG>(at.y, GetSystemMetrics(SM_CYSCREEN) - height));
+  } else {
+    // A child's position is in its parent's client coordinates.
+    ::ScreenToClient(parent, &at);
+  }
+  ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }

@@ -17,6 +17,10 @@
 //     return &map;
 //   }
 //
+// A window's messages are handled in the module state (platform/resource.h)
+// that was current when the object made or subclassed it, as a component's
+// own windows must find its resources whoever runs the message loop.
+//
 // Lifetime: when its window is destroyed, the object is detached after
 // WM_NCDESTROY and PostNcDestroy runs (a class that deletes itself does it
 // there). An object destroyed while its window exists destroys the window it
@@ -195,6 +199,10 @@ class CWnd {
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  // Centres the window over alternate, else over its owner (a top-level
+  // window) or parent (a child), else over the screen; a top-level window is
+  // kept on the screen.
+  void CenterWindow(CWnd* alternate = nullptr);
 
   // Relations.
   CWnd* GetParent() const;

@@ -8,9 +8,9 @@
 
 #include "apps/cell_table.h"
 #include "apps/commands.h"
-#include "apps/reference_host.h"
-#include "apps/image_io.h"
 #include "apps/command_line_stitch.h"
+#include "apps/image_io.h"
+#include "apps/reference_host.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ struct StitchOptions {
   std::vector<std::string> images;
   std::string output;
   CellLayout layout;
+  bool layoutGiven = false;
   bool rowsFirst = false;
   bool balance = true;
   bool answerYes = false;
@@ -44,6 +45,7 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
       if (!value("--layout", &text) || !ParseLayout(text, &options->layout)) {
         return UsageError("stitch", "--layout needs CxR with C and R from 1 to 4");
       }
+      options->layoutGiven = true;
     } else if (arg == "--rows-first") {
       options->rowsFirst = true;
     } else if (arg == "--columns-first") {
@@ -84,29 +86,43 @@ int RunStitch(const Arguments& args) {
   const int usage = ParseStitchOptions(args, &options);
   if (usage != kExitOk) return usage;
 
+  // The layout's cells must hold every image; the dialog itself would only
+  // say so after loading them.
+  const int capacity = options.layout.columns * options.layout.rows;
+  if (static_cast<int>(options.images.size()) > capacity) {
+    PrintError(std::to_string(options.images.size()) + " images do not fit " +
+               std::to_string(options.layout.columns) + " x " +
+               std::to_string(options.layout.rows) + " cells");
+    return kExitFailure;
+  }
+
   CommandLineStitch run(options.quiet, options.answerYes);
   ReferenceHost& host = run.Host();
   if (options.lensGiven) host.OverrideLensData(options.lens);
 
-  ImageRecord cells[kGridCells];
+  StitchRequest request;
+  request.images = options.images;
+  request.useLayout = options.layoutGiven;
+  request.columns = options.layout.columns;
+  request.rows = options.layout.rows;
+  request.rowsFirst = options.rowsFirst;
+  request.balance = options.balance;
   std::string error;
-  int status = kExitOk;
-  if (!FillCells(host, options.images, options.layout, cells, &error)) {
+  const int result = run.Stitch(request, &error);
+  if (result < 0) {
     PrintError(error);
-    status = kExitFailure;
-  } else {
-    const int result = run.Stitch(cells, options.rowsFirst, options.balance);
-    int width = 0;
-    int height = 0;
-    if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
-      const RgbImage view = panorama->View();
-      width = view.width;
-      height = view.height;
-      if (!options.output.empty() && !SaveOrReport(options.output, view)) status = kExitFailure;
-    }
-    std::printf("result %d %dx%d\n", result, width, height);
-    if (result != 0 && status == kExitOk) status = kExitFailure;
+    return kExitFailure;
   }
-  for (ImageRecord& record : cells) record.Release();
+  int status = kExitOk;
+  int width = 0;
+  int height = 0;
+  if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
+    const RgbImage view = panorama->View();
+    width = view.width;
+    height = view.height;
+    if (!options.output.empty() && !SaveOrReport(options.output, view)) status = kExitFailure;
+  }
+  std::printf("result %d %dx%d\n", result, width, height);
+  if (result != 0 && status == kExitOk) status = kExitFailure;
   return status;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_interface.h"
+#include "host/host_image_transfer.h"
 #include "tests/support/test_images.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "dialogs/terminal_progress.h"
+#include "apps/terminal_progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
