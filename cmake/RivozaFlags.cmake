@@ -15,3 +15,8 @@ if(RIVOZA_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Shared libraries that are loaded and unloaded at run time (the component,
+# resource modules) must really go at dlclose: unique symbols, which inline
+# functions' static variables would otherwise get, pin a library in memory.
+add_compile_options(-fno-gnu-unique)
