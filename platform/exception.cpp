@@ -1,5 +1,6 @@
 #include "platform/exception.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,7 +22,18 @@ bool CException::GetErrorMessage(char* buffer, unsigned maxLength) const {
   return false;
 }
 
-int CException::ReportError(UINT type, UINT messageId) {
+namespace {
+
+ExceptionReporter& Reporter() {
+  static ExceptionReporter reporter = nullptr;
+  return reporter;
+}
+
+}  // namespace
+
+void SetExceptionReporter(ExceptionReporter reporter) { Reporter() = reporter; }
+
+std::string CException::ReportText(UINT messageId) {
   char text[512];
   std::string message;
   if (GetErrorMessage(text, sizeof text) && text[0] != '\0') {
@@ -30,7 +42,16 @@ int CException::ReportError(UINT type, UINT messageId) {
     message = AfxLoadString(messageId);
   }
   if (message.empty()) message = "No error message is available.";
-  return AfxMessageBox(message.c_str(), type);
+  return message;
+}
+
+int CException::ReportError(UINT type, UINT messageId) {
+  const std::string message = ReportText(messageId);
+  if (ExceptionReporter reporter = Reporter()) return reporter(message, type);
+  // A program without the user-interface library has nobody to show a box
+  // to; the message goes to stderr and counts as acknowledged.
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return IDOK;
 }
 
 void CException::Delete() {

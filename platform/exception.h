@@ -23,8 +23,12 @@ class CException {
 
   // The class library's own report: a message box (AfxMessageBox) with the
   // exception's message, else string messageId of the current module, else a
-  // fixed text. Returns the box's answer.
+  // fixed text. Returns the box's answer. The box comes from the
+  // user-interface library, which installs itself as the reporter; without
+  // it the text goes to stderr.
   virtual int ReportError(UINT type = MB_OK, UINT messageId = 0);
+  // The text ReportError shows.
+  std::string ReportText(UINT messageId);
 
   // Releases the exception object unless it is a static one.
   void Delete();
@@ -41,6 +45,10 @@ class CMemoryException : public CException {
   CMemoryException() : CException(false) {}
   bool GetErrorMessage(char* buffer, unsigned maxLength) const override;
 };
+
+// Shows an exception's report text with the box type; returns the answer.
+using ExceptionReporter = int (*)(const std::string& text, UINT type);
+void SetExceptionReporter(ExceptionReporter reporter);
 
 // Throws the library's one CMemoryException object.
 [[noreturn]] void AfxThrowMemoryException();

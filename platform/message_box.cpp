@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/exception.h"
 #include "platform/resource.h"
 #include "platform/window.h"
 
@@ -19,6 +20,11 @@ MessageBoxState& State() {
   static MessageBoxState state;
   return state;
 }
+
+// Exceptions are reported in message boxes once this library is there.
+int ReportInBox(const std::string& text, UINT type) { return AfxMessageBox(text.c_str(), type); }
+
+const bool kReporterInstalled = (SetExceptionReporter(&ReportInBox), true);
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 #include "dialogs/progress_dlg.h"
 #include "resources/resource_ids.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/dialog_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/progress.h"
 #include "platform/input.h"
 #include "resources/resource_ids.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/dialog_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/cursor.h"
 #include "platform/input.h"
 #include "resources/resource_ids.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/dialog_fixture.h"
 
 namespace {
 
