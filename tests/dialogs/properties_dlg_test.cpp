@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <utility>
 
 #include "platform/controls.h"
 #include "platform/cursor.h"
@@ -17,20 +15,7 @@ namespace {
 
 using testing_dialogs::DialogTest;
 using testing_dialogs::ItemText;
-
-// Acts on each modal dialog when it opens.
-class OnOpen : public UserResponder {
- public:
-  explicit OnOpen(std::function<void(HWND)> act) : m_act(std::move(act)) {
-    m_previous = SetUserResponder(this);
-  }
-  ~OnOpen() override { SetUserResponder(m_previous); }
-  void ModalDialogOpened(HWND dialog, UINT) override { m_act(dialog); }
-
- private:
-  std::function<void(HWND)> m_act;
-  UserResponder* m_previous;
-};
+using testing_dialogs::OnOpen;
 
 using PropertiesTest = DialogTest;
 

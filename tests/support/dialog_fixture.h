@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/message_box.h"
 #include "platform/resource.h"
@@ -27,6 +29,20 @@ inline void DrainQueue() {
 inline std::string ItemText(HWND dialog, int id) {
   return GetWindowTextString(GetDlgItem(dialog, id));
 }
+
+// Acts on each modal dialog when it opens.
+class OnOpen : public UserResponder {
+ public:
+  explicit OnOpen(std::function<void(HWND)> act) : m_act(std::move(act)) {
+    m_previous = SetUserResponder(this);
+  }
+  ~OnOpen() override { SetUserResponder(m_previous); }
+  void ModalDialogOpened(HWND dialog, UINT) override { m_act(dialog); }
+
+ private:
+  std::function<void(HWND)> m_act;
+  UserResponder* m_previous;
+};
 
 class DialogTest : public ::testing::Test {
  protected:
