@@ -22,7 +22,7 @@
 #include "platform/templates.h"
 #include "resources/resource_ids.h"
 #include "resources/rivoza_resources.h"
-#include "tests/dialogs/dialog_fixture.h"
+#include "tests/support/dialog_fixture.h"
 
 namespace {
 
