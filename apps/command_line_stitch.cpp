@@ -56,7 +56,7 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
 }
 
 int CommandLineStitch::Stitch(const StitchRequest& request, std::string* error) {
-  if (!m_session.Start(error)) return -1;
+  if (!m_session.Start(error, request.language)) return -1;
   m_session.SetYesNoAnswer(m_answerYes ? IDYES : IDNO);
   if (!PutImages(request, error)) return -1;
 

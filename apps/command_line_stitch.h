@@ -22,6 +22,7 @@ struct StitchRequest {
   int rows = 4;
   bool rowsFirst = false;
   bool balance = true;
+  Language language = Language::kCzech;  // of the component's texts
 };
 
 class CommandLineStitch : private SessionListener {

@@ -31,7 +31,9 @@ const Command kCommands[] = {
      "                             EXIF data (any of them replaces all three)\n"
      "      --yes                  go on when the images differ in size (default:\n"
      "                             stop)\n"
-     "      -q                     no live progress line, only its final state"},
+     "      -q                     no live progress line, only its final state\n"
+     "      --lang en|cs           the dialog's texts in English or in Czech (default:\n"
+     "                             English when the environment's language is)"},
     {"register", RunRegister, "register A B",
      "find where image B overlaps image A on the right; prints \"x y code\""},
     {"pair", RunPair,

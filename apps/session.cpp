@@ -1,7 +1,12 @@
 #include "apps/session.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -39,6 +44,44 @@ int DescribedNumber(const std::string& description, const char* key) {
 
 }  // namespace
 
+Language LanguageFromEnvironment() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::strncmp(value, "en", 2) == 0 ? Language::kEnglish : Language::kCzech;
+  }
+  return Language::kCzech;
+}
+
+bool ParseLanguage(const std::string& text, Language* language) {
+  if (text == "en" || text == "english") {
+    *language = Language::kEnglish;
+  } else if (text == "cs" || text == "czech") {
+    *language = Language::kCzech;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The English resource module: in lib/en beside the program's folder (the
+// build), or lib/rivoza/en (an installation); "" when there is none.
+std::string EnglishModulePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path lib = program.parent_path().parent_path() / "lib";
+  for (const std::filesystem::path& candidate :
+       {lib / "en" / "VoveriRer.so", lib / "rivoza" / "en" / "VoveriRer.so"}) {
+    if (std::filesystem::exists(candidate, error)) return candidate.string();
+  }
+  return {};
+}
+
+}  // namespace
+
 ComponentSession::ComponentSession(RUZUdazuvUvarurade& host, SessionListener* listener)
     : m_host(host), m_listener(listener != nullptr ? listener : &m_silent) {
   m_previousResponder = SetUserResponder(this);
@@ -48,9 +91,10 @@ ComponentSession::ComponentSession(RUZUdazuvUvarurade& host, SessionListener* li
 
 ComponentSession::~ComponentSession() {
   // The component first: unloading it closes its dialog, which belongs to
-  // the main window.
+  // the main window. Its resource module goes after it.
   m_component.Unload();
   Pump();
+  if (m_resources != nullptr) dlclose(m_resources);
   if (m_mainWindow.m_hWnd != nullptr) {
     SetMainWindow(nullptr);
     m_mainWindow.DestroyWindow();
@@ -59,7 +103,17 @@ ComponentSession::~ComponentSession() {
   SetUserResponder(m_previousResponder);
 }
 
-bool ComponentSession::Start(std::string* error) {
+bool ComponentSession::Start(std::string* error, Language language) {
+  if (language == Language::kEnglish && m_resources == nullptr && !m_component.Loaded()) {
+    // The component looks for its resource module by name; a module of that
+    // name that is loaded already is the one it gets.
+    const std::string path = EnglishModulePath();
+    m_resources = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_resources == nullptr) {
+      *error = "the English texts (lib/en/VoveriRer.so) are not installed";
+      return false;
+    }
+  }
   if (m_mainWindow.m_hWnd == nullptr) {
     if (!m_mainWindow.CreateEx(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,
                                "Rivoza", kMainWindowRect, nullptr)) {

@@ -57,6 +57,16 @@ constexpr bool Has(Modifier set, Modifier one) {
   return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
 }
 
+// The language of the component's texts: its own Czech texts, or the
+// English resource module put in front of them.
+enum class Language { kCzech, kEnglish };
+
+// English when the environment's language (LANGUAGE, LC_ALL, LC_MESSAGES or
+// LANG, the first that is set) is English, else Czech.
+Language LanguageFromEnvironment();
+// "en" or "cs" (also "english", "czech"); false for anything else.
+bool ParseLanguage(const std::string& text, Language* language);
+
 class ComponentSession : private UserResponder, private WindowObserver {
  public:
   explicit ComponentSession(RUZUdazuvUvarurade& host, SessionListener* listener = nullptr);
@@ -64,8 +74,10 @@ class ComponentSession : private UserResponder, private WindowObserver {
   ComponentSession(const ComponentSession&) = delete;
   ComponentSession& operator=(const ComponentSession&) = delete;
 
-  // Makes the main window and loads the component. False with a reason.
-  bool Start(std::string* error);
+  // Makes the main window and loads the component, with the English
+  // resource module in front of it when that language is asked for. False
+  // with a reason.
+  bool Start(std::string* error, Language language = Language::kCzech);
   LoadedComponent& Component() { return m_component; }
   HWND MainWindow() const { return m_mainWindow.m_hWnd; }
 
@@ -131,6 +143,7 @@ class ComponentSession : private UserResponder, private WindowObserver {
   SessionListener m_silent;
   UserResponder* m_previousResponder = nullptr;
   CWnd m_mainWindow;
+  void* m_resources = nullptr;  // the English resource module while it is used
   LoadedComponent m_component;
   std::deque<int> m_boxAnswers;
   std::deque<UINT> m_menuChoices;

@@ -25,6 +25,7 @@ struct StitchOptions {
   bool quiet = false;
   bool lensGiven = false;
   LensData lens;
+  Language language = LanguageFromEnvironment();
 };
 
 // Parses the arguments; returns kExitOk or the usage error's status.
@@ -46,6 +47,10 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
         return UsageError("stitch", "--layout needs CxR with C and R from 1 to 4");
       }
       options->layoutGiven = true;
+    } else if (arg == "--lang") {
+      if (!value("--lang", &text) || !ParseLanguage(text, &options->language)) {
+        return UsageError("stitch", "--lang needs en or cs");
+      }
     } else if (arg == "--rows-first") {
       options->rowsFirst = true;
     } else if (arg == "--columns-first") {
@@ -107,6 +112,7 @@ int RunStitch(const Arguments& args) {
   request.rows = options.layout.rows;
   request.rowsFirst = options.rowsFirst;
   request.balance = options.balance;
+  request.language = options.language;
   std::string error;
   const int result = run.Stitch(request, &error);
   if (result < 0) {

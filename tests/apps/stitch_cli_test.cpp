@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "apps/image_io.h"
+#include "apps/session.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_images.h"
@@ -97,6 +99,58 @@ TEST_F(StitchCliTest, YesStitchesImagesOfDifferentSizes) {
   EXPECT_EQ(LastLine(outcome.out).rfind("result 0 ", 0), 0u) << outcome.out;
   EXPECT_NE(outcome.err.find("Některé ze zvolených snímků mají různé rozměry."), std::string::npos);
   EXPECT_NE(outcome.err.find("(answered Yes)"), std::string::npos);
+}
+
+TEST_F(StitchCliTest, TheDialogSpeaksEnglishWhenAsked) {
+  struct Case {
+    std::vector<std::string> language;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--lang", "en"}, "Davuvuvu 2V: Please insert at least 2 images to stitch."},
+      {{"--lang", "cs"}, "Davuvuvu 2V: Vložte prosím aspoň 2 snímky ke spojení."},
+      {{}, "Davuvuvu 2V: Vložte prosím aspoň 2 snímky ke spojení."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.language;
+    args.insert(args.end(), {"-q", dir_.File("a.png")});
+    const Outcome outcome = Stitch(args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(LastLine(outcome.out), "result 2 0x0");
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+  }
+  EXPECT_EQ(Stitch({"--lang", "de", dir_.File("a.png")}).status, 2);
+}
+
+TEST(LanguageTest, TheFirstLanguageSettingOfTheEnvironmentDecides) {
+  struct Case {
+    const char* language;
+    const char* all;
+    const char* lang;
+    Language expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "en_GB.UTF-8", Language::kEnglish},
+      {nullptr, nullptr, "cs_CZ.UTF-8", Language::kCzech},
+      {nullptr, "C", "en_US.UTF-8", Language::kCzech},
+      {"en:cs", "cs_CZ.UTF-8", nullptr, Language::kEnglish},
+      {nullptr, nullptr, nullptr, Language::kCzech},
+  };
+  for (const Case& c : cases) {
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    const char* values[] = {c.language, c.all, nullptr, c.lang};
+    for (int k = 0; k < 4; ++k) {
+      if (values[k] != nullptr) {
+        setenv(names[k], values[k], 1);
+      } else {
+        unsetenv(names[k]);
+      }
+    }
+    EXPECT_EQ(LanguageFromEnvironment(), c.expected) << (c.lang != nullptr ? c.lang : "-");
+  }
+  unsetenv("LANGUAGE");
+  unsetenv("LANG");
+  setenv("LC_ALL", "C", 1);
 }
 
 TEST_F(StitchCliTest, BadFilesAndArgumentsAreRefusedClearly) {

@@ -17,7 +17,8 @@ struct Outcome {
 std::string ReadWhole(const std::string& path);
 
 // Runs program with args, stdin from /dev/null, stdout and stderr into files
-// of scratchDir, and waits for it.
+// of scratchDir, and waits for it. The program gets this process's
+// environment with LC_ALL=C instead of any language setting.
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
             const std::string& scratchDir);
 
