@@ -10,6 +10,7 @@
 #include <string>
 
 #include "grid/cell_list_ctrl.h"
+#include "host/host_image_transfer.h"
 #include "host/host_interface.h"
 #include "host/stitch_app.h"
 #include "engine/projection.h"
