@@ -373,6 +373,20 @@ TEST_F(ScriptCliTest, CancelledHalfwayTheStitchGivesNothingAndNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.png")));
 }
 
+TEST_F(ScriptCliTest, ADialogOpenedAgainReportsItsOwnStitches) {
+  const Session s = Run(
+      "open $D/a.png $D/b.png\nfinish close\nclick 1\ncurrent\n"
+      "open $D/a.png $D/b.png\nfinish keep\nclick 1\ncurrent\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  const std::vector<Value> stitches = s.With("stitch");
+  ASSERT_EQ(stitches.size(), 2u) << s.outcome.out;
+  for (const Value& stitch : stitches) EXPECT_EQ(stitch["stitch"]["result"].Int(), 0);
+  const std::vector<Value> current = s.With("current");
+  ASSERT_EQ(current.size(), 2u);
+  EXPECT_FALSE(current[0]["current"].boolean);
+  EXPECT_TRUE(current[1]["current"].boolean);
+}
+
 // ---------------------------------------------------------------------------
 // Opening, the host and the grid's messages
 
