@@ -1,5 +1,8 @@
 #include "apps/script_events.h"
 
+#include "platform/file_dialog.h"
+#include "platform/menu.h"
+#include "platform/message_box.h"
 #include "resources/resource_ids.h"
 
 namespace {

@@ -52,6 +52,7 @@ bool SplitWords(std::string_view line, Words* words, std::string* error) {
   return true;
 }
 
+// A whole decimal number from low to high.
 bool ParseWhole(const std::string& text, long long low, long long high, long long* value) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -62,6 +63,7 @@ bool ParseWhole(const std::string& text, long long low, long long high, long lon
   return true;
 }
 
+// Names of keys and modifiers are taken in any case.
 bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Reads the modifier words from words[first] on into command.

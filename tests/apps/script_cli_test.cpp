@@ -373,6 +373,18 @@ TEST_F(ScriptCliTest, CancelledHalfwayTheStitchGivesNothingAndNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.png")));
 }
 
+TEST_F(ScriptCliTest, AnOutputThatCannotBeWrittenIsReportedAndTheSessionGoesOn) {
+  const Session s = Run("output $D/missing/out.png\nopen $D/a.png $D/b.png\nclick 1\ncurrent\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  const std::vector<Value> written = s.With("output");
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0]["output"].text, dir_.File("missing/out.png"));
+  EXPECT_FALSE(written[0]["written"].boolean);
+  EXPECT_NE(written[0]["error"].text.find("missing"), std::string::npos) << s.outcome.out;
+  EXPECT_EQ(s.With("stitch")[0]["stitch"]["result"].Int(), 0);
+  EXPECT_EQ(s.With("current").size(), 1u);
+}
+
 TEST_F(ScriptCliTest, ADialogOpenedAgainReportsItsOwnStitches) {
   const Session s = Run(
       "open $D/a.png $D/b.png\nfinish close\nclick 1\ncurrent\n"
@@ -501,7 +513,8 @@ TEST_F(ScriptCliTest, TheCellMenuAndTheDialogsItOpensAreReportedWithTheAnswers) 
   const Session s = Run(
       "open $D/a.png\nchoose-menu 32771\nrclick 0\n"
       "choose-menu 32771\nrclick 5\n"
-      "choose-menu 32774\nchoose-file cancel\nrclick 5\n");
+      "choose-menu 32774\nchoose-file cancel\nrclick 5\n"
+      "cell 5\nkey Return alt\n");
   ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
   const std::vector<Value> menus = s.With("menu");
   ASSERT_EQ(menus.size(), 3u);
@@ -530,6 +543,10 @@ TEST_F(ScriptCliTest, TheCellMenuAndTheDialogsItOpensAreReportedWithTheAnswers) 
   EXPECT_EQ(files[0]["filedialog"]["filter"].text,
             "Soubory obrázků (*.jpg;*.tif;*.bmp;)|*.jpg; *.tif; *.bmp|Všechny soubory (*.*)|*.*||");
   EXPECT_TRUE(files[0]["answer"].IsNull());
+
+  // Alt+Enter asks for the properties of the empty cell 5: a beep instead.
+  ASSERT_TRUE(s.lines.back().Has("beep")) << s.outcome.out;
+  EXPECT_EQ(s.lines.back()["beep"].Int(), 0);
 }
 
 // ---------------------------------------------------------------------------
