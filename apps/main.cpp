@@ -4,6 +4,7 @@
 #include <string>
 
 #include "apps/commands.h"
+#include "apps/script_help.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ const Command kCommands[] = {
     {"info", RunInfo, "info [--focal F] [--sensor-diagonal D] [--model CODE] IMAGE",
      "print the size of IMAGE (upright), the lens data the host reports for it\n"
      "      (from its EXIF data unless given) and the angle of view computed from them"},
+    {"script", RunScript, kScriptSynopsis, kScriptHelp},
 };
 
 enum class UsageForm { Full, Brief };

@@ -273,7 +273,14 @@ void ComponentSession::Pump() {
 }
 
 void ComponentSession::NoticeStitches() {
-  if (Dialog() == nullptr) return;
+  HWND dialog = Dialog();
+  if (dialog == nullptr) return;
+  // A dialog opened again counts its stitches from none; handles are never
+  // reused, so a new handle is a new dialog.
+  if (dialog != m_stitchDialog) {
+    m_stitchDialog = dialog;
+    m_stitchesSeen = 0;
+  }
   const std::string description = m_component.Describe();
   const int stitches = DescribedNumber(description, "stitches");
   if (stitches <= m_stitchesSeen) return;

@@ -151,6 +151,7 @@ class ComponentSession : private UserResponder, private WindowObserver {
   std::deque<FinishAnswer> m_finishAnswers;
   std::optional<int> m_cancelAtPercent;
   std::size_t m_beepsSeen = 0;
+  HWND m_stitchDialog = nullptr;  // the dialog whose stitches m_stitchesSeen counts
   int m_stitchesSeen = 0;
   int m_lastResult = -1;
   int m_yesNoAnswer = 0;

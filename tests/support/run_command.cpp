@@ -19,12 +19,12 @@ std::string ReadWhole(const std::string& path) {
 }
 
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& scratchDir) {
+            const std::string& scratchDir, const std::string& stdinPath) {
   const std::string outPath = scratchDir + "/stdout.txt";
   const std::string errPath = scratchDir + "/stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;

@@ -16,10 +16,10 @@ struct Outcome {
 // The whole content of a file ("" when it cannot be read).
 std::string ReadWhole(const std::string& path);
 
-// Runs program with args, stdin from /dev/null, stdout and stderr into files
+// Runs program with args, stdin from stdinPath, stdout and stderr into files
 // of scratchDir, and waits for it. The program gets this process's
 // environment with LC_ALL=C instead of any language setting.
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
-            const std::string& scratchDir);
+            const std::string& scratchDir, const std::string& stdinPath = "/dev/null");
 
 }  // namespace testing_run

@@ -1,0 +1,111 @@
+#include "apps/script_runner.h"
+
+#include "apps/script_state.h"
+#include "platform/window.h"
+
+namespace {
+
+// The message the cell grid posts to the Panorama dialog to have a text
+// shown: wParam 0 with a string ID, 1 with an error number.
+constexpr UINT kShowGridMessage = WM_USER + 1;
+
+int Int(long long value) { return static_cast<int>(value); }
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(JsonLines& lines)
+    : m_lines(lines),
+      m_host(m_reference, lines),
+      m_events(lines, m_host),
+      m_session(m_host, &m_events) {}
+
+bool ScriptRunner::Start(std::string* error) { return m_session.Start(error); }
+
+bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands, int* failedLine,
+                       std::string* error) {
+  for (const ScriptCommand& command : commands) {
+    if (!Execute(command, error)) {
+      *failedLine = command.line;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ScriptRunner::RequireDialog(std::string* error) {
+  if (m_session.Dialog() != nullptr) return true;
+  *error = "the dialog is not open";
+  return false;
+}
+
+bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
+  const std::vector<long long>& n = command.numbers;
+  switch (command.verb) {
+    case ScriptVerb::kOpen:
+      m_lines.Write(JsonObject().Bool("open", m_session.Open(command.texts) != nullptr));
+      return true;
+    case ScriptVerb::kCurrent:
+      m_lines.Write(JsonObject().Bool("current", m_session.Component().Current() != nullptr));
+      return true;
+    case ScriptVerb::kClose:
+      return RequireDialog(error) && m_session.Close();
+    case ScriptVerb::kState:
+      m_lines.Write(DescribeState(m_session.Dialog(), m_session.MainWindow(),
+                                  m_session.Component().Describe()));
+      return true;
+    case ScriptVerb::kClick:
+      return m_session.ClickControl(Int(n[0]), error);
+    case ScriptVerb::kCell:
+      return m_session.ClickCell(Int(n[0]), command.modifiers, error);
+    case ScriptVerb::kRightClick:
+      return m_session.RightClickCell(Int(n[0]), error);
+    case ScriptVerb::kKey:
+      return m_session.Key(static_cast<WPARAM>(n[0]), command.modifiers, error);
+    case ScriptVerb::kHover:
+      if (!RequireDialog(error)) return false;
+      m_session.HoverDialog();
+      return true;
+    case ScriptVerb::kResize:
+      return m_session.Resize(Int(n[0]), Int(n[1]), error);
+    case ScriptVerb::kDragEdge:
+      return m_session.DragEdge(Int(n[0]), Int(n[1]), Int(n[2]), error);
+    case ScriptVerb::kHostEnable:
+      // As when the host opens or closes a modal window of its own; the
+      // person's pointer then moves over the dialog, which is how the
+      // dialog comes to see the change.
+      EnableWindow(m_session.MainWindow(), n[0] != 0 ? TRUE : FALSE);
+      m_session.HoverDialog();
+      m_session.Pump();
+      return true;
+    case ScriptVerb::kPostMessage:
+      if (!RequireDialog(error)) return false;
+      PostMessage(m_session.Dialog(), kShowGridMessage, static_cast<WPARAM>(n[0]),
+                  static_cast<LPARAM>(n[1]));
+      m_session.Pump();
+      return true;
+    case ScriptVerb::kAnswer:
+      m_session.QueueBoxAnswer(Int(n[0]));
+      return true;
+    case ScriptVerb::kChooseMenu:
+      m_session.QueueMenuChoice(static_cast<UINT>(n[0]));
+      return true;
+    case ScriptVerb::kChooseFile:
+      m_session.QueueFileAnswer(command.texts.empty() ? std::nullopt
+                                                      : std::optional(command.texts[0]));
+      return true;
+    case ScriptVerb::kFinish:
+      m_session.QueueFinishAnswer(static_cast<FinishAnswer>(n[0]));
+      return true;
+    case ScriptVerb::kCancelAt:
+      m_session.CancelAt(Int(n[0]));
+      return true;
+    case ScriptVerb::kHostResult:
+      m_host.SetLoadResult(command.texts[0], Int(n[0]));
+      return true;
+    case ScriptVerb::kOutput:
+      m_host.SetOutput(command.texts[0]);
+      return true;
+  }
+  *error = "unknown command";
+  return false;
+}
