@@ -1,6 +1,7 @@
 #include "apps/script_help.h"
 
-const char kScriptSynopsis[] = "script [--focal F --sensor-diagonal D --model CODE] [FILE|-]";
+const char kScriptSynopsis[] =
+    "script [--lang en|cs] [--focal F --sensor-diagonal D --model CODE] [FILE|-]";
 
 const char kScriptHelp[] =
     "a session with the component, acted out by a script (FILE, or stdin for\n"
@@ -11,7 +12,8 @@ const char kScriptHelp[] =
     "      when it ran, 1 when a command could not be carried out (stderr names\n"
     "      its line and why; the rest is not run), 2 for a syntax error (nothing\n"
     "      is run). --focal, --sensor-diagonal and --model give the lens data\n"
-    "      the host reports for every image, as for stitch.\n"
+    "      the host reports for every image, and --lang the language of the\n"
+    "      dialog's texts, as for stitch.\n"
     "      open [PATH...]         CreateStitchDlg with the paths: {\"open\":bool}\n"
     "      current                GetCurrentStitchDlg: {\"current\":bool}\n"
     "      close                  WM_CLOSE to the dialog, as its close box sends it\n"

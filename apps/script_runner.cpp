@@ -19,7 +19,9 @@ ScriptRunner::ScriptRunner(JsonLines& lines)
       m_events(lines, m_host),
       m_session(m_host, &m_events) {}
 
-bool ScriptRunner::Start(std::string* error) { return m_session.Start(error); }
+bool ScriptRunner::Start(std::string* error, Language language) {
+  return m_session.Start(error, language);
+}
 
 bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands, int* failedLine,
                        std::string* error) {

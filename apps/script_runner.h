@@ -25,7 +25,7 @@ class ScriptRunner {
 
   // Makes the host's main window and loads the component; false with a
   // reason.
-  bool Start(std::string* error);
+  bool Start(std::string* error, Language language = Language::kCzech);
 
   // Carries out the commands in order. False at the first one that cannot
   // be carried out (no dialog to act on, no such control or cell, input the

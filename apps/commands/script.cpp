@@ -13,6 +13,7 @@
 #include "apps/script_json.h"
 #include "apps/script_parser.h"
 #include "apps/script_runner.h"
+#include "apps/session.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct ScriptOptions {
   bool help = false;
   bool lensGiven = false;
   LensData lens;
+  Language language = LanguageFromEnvironment();
 };
 
 int ParseScriptOptions(const Arguments& args, ScriptOptions* options) {
@@ -38,6 +40,11 @@ int ParseScriptOptions(const Arguments& args, ScriptOptions* options) {
       (arg == "--focal" ? options->lens.focalLength : options->lens.sensorDiagonal) =
           static_cast<float>(number);
       options->lensGiven = true;
+    } else if (arg == "--lang") {
+      if (k + 1 >= args.size() || !ParseLanguage(args[k + 1], &options->language)) {
+        return UsageError("script", "--lang needs en or cs");
+      }
+      ++k;
     } else if (arg == "--model") {
       if (k + 1 >= args.size()) return UsageError("script", "--model needs a code");
       options->lens.cameraModel = args[++k];
@@ -93,7 +100,7 @@ int RunScript(const Arguments& args) {
   JsonLines lines(stdout);
   ScriptRunner runner(lines);
   if (options.lensGiven) runner.Host().OverrideLensData(options.lens);
-  if (!runner.Start(&error)) {
+  if (!runner.Start(&error, options.language)) {
     PrintError(error);
     return kExitFailure;
   }

@@ -435,9 +435,17 @@ TEST_F(ScriptCliTest, PostedMessagesShowAStringOrAnErrorNumbersText) {
     const char* arguments;
     std::string text;
   };
-  const Case cases[] = {{"0 108", kOnlyEmptyCells}, {"1 2", std::strerror(2)}};
+  const Case cases[] = {{"0 108", kOnlyEmptyCells},
+                        {"1 2", std::strerror(2)},
+                        {"--lang en 0 108", "Images can only be moved to empty cells."}};
   for (const Case& test : cases) {
-    const Session s = Run(std::string("open\npost-message ") + test.arguments + "\n");
+    std::string arguments = test.arguments;
+    std::vector<std::string> options;
+    if (arguments.rfind("--lang", 0) == 0) {
+      options = {"--lang", "en"};
+      arguments = arguments.substr(10);
+    }
+    const Session s = Run("open\npost-message " + arguments + "\n", options);
     ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
     const std::vector<Value> boxes = s.With("box");
     ASSERT_EQ(boxes.size(), 1u) << test.arguments;
