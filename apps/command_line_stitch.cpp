@@ -3,15 +3,19 @@
 #include <cstdio>
 #include <iostream>
 
+#include "apps/text.h"
 #include "dialogs/stitch_button.h"
 #include "host/stitch_app.h"
 #include "platform/exception.h"
 
 int CommandLineStitch::Responder::AnswerMessageBox(const MessageBoxInfo& box) {
-  std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+  std::fprintf(stderr, "%s: %s\n", EscapeText(box.caption).c_str(),
+               EscapeText(box.text, Newlines::kKeep).c_str());
   if (box.Buttons() == MB_YESNO) {
+    // The one question is whether to stitch images of different sizes.
     const int answer = m_answerYes ? IDYES : IDNO;
-    std::fprintf(stderr, "(answered %s)\n", answer == IDYES ? "Yes" : "No");
+    std::fprintf(stderr, "(answered %s)%s\n", answer == IDYES ? "Yes" : "No",
+                 answer == IDYES ? "" : " Run with --yes to answer Yes.");
     return answer;
   }
   return box.DefaultButtonId();
