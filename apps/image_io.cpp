@@ -524,6 +524,7 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
     return false;
   }
   bool encoded = false;
+  errno = 0;
   switch (format) {
     case Format::Jpeg: encoded = image_io::EncodeJpeg(file.get(), image, error); break;
     case Format::Png: encoded = image_io::EncodePng(file.get(), image, error); break;
@@ -531,6 +532,9 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
     case Format::Bmp: encoded = image_io::EncodeBmp(file.get(), image, error); break;
     case Format::Unknown: break;
   }
+  // The encoders tell that a write failed; the system tells why (a full
+  // disk, a size limit).
+  if (!encoded && std::ferror(file.get()) != 0 && errno != 0) *error += std::string(": ") + std::strerror(errno);
   bool written = encoded && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
   if (encoded && !written) *error = std::strerror(errno);
   if (std::fclose(file.release()) != 0 && written) {
