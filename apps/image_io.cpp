@@ -237,8 +237,8 @@ LoadStatus CheckSize(unsigned long long width, unsigned long long height,
 std::string CannotHold(const char* format, unsigned long long dataBytes, unsigned long long width,
                        unsigned long long height) {
   return std::string("corrupt or truncated ") + format + ": " + std::to_string(dataBytes) +
-         " bytes of data cannot hold the " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels its header announces";
+         " bytes of data cannot hold the " + std::to_string(width) + " x " +
+         std::to_string(height) + " pixels its header announces";
 }
 
 bool AllocatePixels(unsigned long long width, unsigned long long height, RgbImage* image,
@@ -308,7 +308,8 @@ LoadStatus Decode(const std::string& path, const LoadOptions& options, image_io:
   bool partial = false;
   const Format format = SniffFormat(file.get(), &partial);
   if (partial) {
-    *error = std::string("truncated ") + FormatName(format) + ": the file ends inside its signature";
+    *error =
+        std::string("truncated ") + FormatName(format) + ": the file ends inside its signature";
     return LoadStatus::kUnreadable;
   }
   LoadStatus status = LoadStatus::kUnreadable;
@@ -328,7 +329,8 @@ LoadStatus Decode(const std::string& path, const LoadOptions& options, image_io:
 void FillFacts(const image_io::Decoded& decoded, ImageFileFacts* facts) {
   facts->storedWidth = decoded.width;
   facts->storedHeight = decoded.height;
-  facts->orientation = decoded.orientation >= 1 && decoded.orientation <= 8 ? decoded.orientation : 1;
+  facts->orientation =
+      decoded.orientation >= 1 && decoded.orientation <= 8 ? decoded.orientation : 1;
   facts->exif = decoded.exif;
 }
 
@@ -534,7 +536,9 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
   }
   // The encoders tell that a write failed; the system tells why (a full
   // disk, a size limit).
-  if (!encoded && std::ferror(file.get()) != 0 && errno != 0) *error += std::string(": ") + std::strerror(errno);
+  if (!encoded && std::ferror(file.get()) != 0 && errno != 0) {
+    *error += std::string(": ") + std::strerror(errno);
+  }
   bool written = encoded && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
   if (encoded && !written) *error = std::strerror(errno);
   if (std::fclose(file.release()) != 0 && written) {

@@ -98,13 +98,16 @@ bool IsSupportedLayout(const BmpHeader& header, std::string* error) {
   const int bits = header.bitsPerPixel;
   switch (header.compression) {
     case kUncompressed:
-      if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) return true;
+      if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) {
+        return true;
+      }
       *error = "unsupported BMP: " + std::to_string(bits) + " bits per pixel";
       return false;
     case kRle8:
     case kRle4:
       if (bits == (header.compression == kRle8 ? 8 : 4)) return true;
-      *error = "corrupt BMP: run-length compression with " + std::to_string(bits) + " bits per pixel";
+      *error =
+          "corrupt BMP: run-length compression with " + std::to_string(bits) + " bits per pixel";
       return false;
     case kBitFields:
       if (bits == 16 || bits == 32) return true;
@@ -145,7 +148,9 @@ std::vector<Colour> ReadPalette(std::FILE* file, const BmpHeader& header) {
   const std::uint32_t start = 14 + header.headerSize;
   std::uint32_t entries = header.coloursUsed != 0 ? header.coloursUsed : 1u << header.bitsPerPixel;
   entries = std::min<std::uint32_t>(entries, 1u << header.bitsPerPixel);
-  if (header.dataOffset > start) entries = std::min<std::uint32_t>(entries, (header.dataOffset - start) / 4);
+  if (header.dataOffset > start) {
+    entries = std::min<std::uint32_t>(entries, (header.dataOffset - start) / 4);
+  }
   std::vector<Colour> palette(entries);
   if (fseek(file, static_cast<long>(start), SEEK_SET) != 0) return {};
   for (Colour& colour : palette) {
@@ -187,7 +192,9 @@ LoadStatus DecodeRunLength(const std::vector<unsigned char>& data, const BmpHead
     const unsigned code = data[at + 1];
     at += 2;
     if (count > 0) {  // a run: one index, or two alternating ones
-      for (unsigned k = 0; k < count; ++k) put(nibbles ? (k % 2 == 0 ? code >> 4 : code & 0x0F) : code);
+      for (unsigned k = 0; k < count; ++k) {
+        put(nibbles ? (k % 2 == 0 ? code >> 4 : code & 0x0F) : code);
+      }
     } else if (code == 0) {  // end of line
       x = 0;
       ++row;
@@ -257,7 +264,8 @@ LoadStatus DecodeWithStb(std::FILE* file, const BmpHeader& header, Decoded* deco
       *error = "truncated BMP: the file ends early";
     } else {
       const char* reason = stbi_failure_reason();
-      *error = std::string("corrupt or unsupported BMP: ") + (reason != nullptr ? reason : "unknown layout");
+      *error = std::string("corrupt or unsupported BMP: ") +
+               (reason != nullptr ? reason : "unknown layout");
     }
     return LoadStatus::kUnreadable;
   }

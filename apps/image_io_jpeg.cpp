@@ -160,7 +160,9 @@ Outcome Decode(std::FILE* file, const DecodeRequest& request, Decoded* decoded, 
   jpeg_create_decompress(&info);
   // libjpeg's large buffers (a progressive file's coefficients) stay within
   // the memory limit; beyond it, it fails rather than asks for more.
-  if (request.maxPixelBytes > 0) info.mem->max_memory_to_use = static_cast<long>(request.maxPixelBytes);
+  if (request.maxPixelBytes > 0) {
+    info.mem->max_memory_to_use = static_cast<long>(request.maxPixelBytes);
+  }
   jpeg_stdio_src(&info, file);
   jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&info, TRUE);

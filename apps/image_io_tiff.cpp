@@ -80,7 +80,9 @@ Stream* AsStream(thandle_t handle) { return static_cast<Stream*>(handle); }
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
   Stream* stream = AsStream(handle);
   const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(size), stream->file);
-  if (got < static_cast<std::size_t>(size) && std::feof(stream->file) != 0) stream->ranPastEnd = true;
+  if (got < static_cast<std::size_t>(size) && std::feof(stream->file) != 0) {
+    stream->ranPastEnd = true;
+  }
   return static_cast<tmsize_t>(got);
 }
 
@@ -320,7 +322,8 @@ LoadStatus ReadPixels(TIFF* tiff, const Stream& stream, const TiffMessages& mess
   }
   if (band == 0 || band > height) band = height;
   std::unique_ptr<uint32_t, decltype(&std::free)> raster(
-      static_cast<uint32_t*>(std::malloc(static_cast<std::size_t>(width) * band * sizeof(uint32_t))),
+      static_cast<uint32_t*>(
+          std::malloc(static_cast<std::size_t>(width) * band * sizeof(uint32_t))),
       &std::free);
   if (!raster || !AllocatePixels(width, height, &decoded->image, error)) {
     *error = "not enough memory for the image";
@@ -381,7 +384,8 @@ LoadStatus DecodeTiff(std::FILE* file, const DecodeRequest& request, Decoded* de
   decoded->orientation = Orientation(tiff.get());
   if (request.mode == ReadMode::kPixels) {
     KeepStoredColours(tiff.get());
-    const LoadStatus pixels = ReadPixels(tiff.get(), stream, messages, width, height, decoded, error);
+    const LoadStatus pixels =
+        ReadPixels(tiff.get(), stream, messages, width, height, decoded, error);
     if (pixels != LoadStatus::kOk) return pixels;
   }
   ReadCameraFacts(tiff.get(), &decoded->exif);

@@ -90,8 +90,9 @@ LoadOptions ReferenceHost::Limits() const {
 
 void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLength,
                                    float* sensorDiagonal, char* cameraModel) const {
-  const LensData lens = m_lensOverride ? *m_lensOverride
-                                       : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+  const LensData lens = m_lensOverride
+                            ? *m_lensOverride
+                            : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
   *focalLength = lens.focalLength;
   *sensorDiagonal = lens.sensorDiagonal;
   std::memset(cameraModel, 0, kCameraModelSize);

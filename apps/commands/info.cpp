@@ -56,7 +56,9 @@ int ParseInfoOptions(const Arguments& args, InfoOptions* options) {
       options->lens.cameraModel = args[++k];
       options->lensGiven = true;
     } else if (arg == kLimitMemoryOption) {
-      if (!TakeMemoryLimit(args, &k, &options->memoryLimit, &error)) return UsageError("info", error);
+      if (!TakeMemoryLimit(args, &k, &options->memoryLimit, &error)) {
+        return UsageError("info", error);
+      }
     } else {
       return UsageError("info", "unknown option " + arg);
     }

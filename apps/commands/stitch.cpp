@@ -81,7 +81,9 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
       options->lensGiven = true;
     } else if (arg == kLimitMemoryOption) {
       std::string error;
-      if (!TakeMemoryLimit(args, &k, &options->memoryLimit, &error)) return UsageError("stitch", error);
+      if (!TakeMemoryLimit(args, &k, &options->memoryLimit, &error)) {
+        return UsageError("stitch", error);
+      }
     } else {
       return UsageError("stitch", "unknown option " + arg);
     }

@@ -98,7 +98,8 @@ TEST(CliTest, DoubleDashEndsTheOptions) {
   std::filesystem::rename(dir.File("right.png"), dir.File("--help"));
   const std::string cli = RIVOZA_CLI;
   auto inDir = [&](const std::string& command) {
-    return testing_run::Run("/bin/sh", {"-c", "cd '" + dir.path() + "' && " + cli + " " + command}, dir.path());
+    return testing_run::Run("/bin/sh", {"-c", "cd '" + dir.path() + "' && " + cli + " " + command},
+                            dir.path());
   };
   struct Case {
     const char* command;
@@ -150,7 +151,8 @@ TEST(CliTest, TheSizesQuestionSaysHowToAnswerYes) {
   ASSERT_TRUE(SaveImageFile(dir.File("b.png"), *Crop(picture, 120, 0, 180, 150), &error));
   const Outcome no = Rivoza({"stitch", "-q", dir.File("a.png"), dir.File("b.png")}, dir);
   EXPECT_EQ(no.status, 1);
-  EXPECT_NE(no.err.find("(answered No) Run with --yes to answer Yes."), std::string::npos) << no.err;
+  EXPECT_NE(no.err.find("(answered No) Run with --yes to answer Yes."), std::string::npos)
+      << no.err;
   const Outcome yes = Rivoza({"stitch", "-q", "--yes", dir.File("a.png"), dir.File("b.png")}, dir);
   EXPECT_EQ(yes.status, 0) << yes.err;
   EXPECT_EQ(yes.err.find("Run with --yes"), std::string::npos) << yes.err;

@@ -160,19 +160,22 @@ std::vector<LayoutCase> LayoutCases() {
     spec.compression = compression;
     spec.palette = std::move(entries);
     spec.pixels = std::move(stored);
-    return [spec](const std::string& p) { std::ofstream(p, std::ios::binary) << testing_files::MakeBmpFile(spec); };
+    return [spec](const std::string& p) {
+      std::ofstream(p, std::ios::binary) << testing_files::MakeBmpFile(spec);
+    };
   };
   std::string topDown24;
   for (int row = 0; row < 2; ++row) {
     for (int x = 0; x < 3; ++x) {
       const unsigned char* rgb = &kRgb[(row * 3 + x) * 3];
-      topDown24 += {static_cast<char>(rgb[2]), static_cast<char>(rgb[1]), static_cast<char>(rgb[0])};
+      for (int c = 2; c >= 0; --c) topDown24 += static_cast<char>(rgb[c]);
     }
     topDown24 += std::string(3, '\0');
   }
   // Red, green, blue and white for the run-length layouts; unset pixels
   // are black.
-  const std::vector<unsigned char> runPalette = {20, 10, 250, 0, 40, 240, 30, 0, 230, 60, 50, 0, 255, 255, 255, 0};
+  const std::vector<unsigned char> runPalette = {20,  10, 250, 0, 40,  240, 30,  0,
+                                                 230, 60, 50,  0, 255, 255, 255, 0};
   const unsigned char red[3] = {250, 10, 20}, green[3] = {30, 240, 40}, blue[3] = {50, 60, 230};
   const unsigned char white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
   auto pixels = [](std::initializer_list<const unsigned char*> colours) {
@@ -188,7 +191,8 @@ std::vector<LayoutCase> LayoutCases() {
     return out;
   };
   const std::vector<unsigned char> masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
-  const unsigned char fullRed[3] = {255, 0, 0}, fullGreen[3] = {0, 255, 0}, fullBlue[3] = {0, 0, 255};
+  const unsigned char fullRed[3] = {255, 0, 0}, fullGreen[3] = {0, 255, 0};
+  const unsigned char fullBlue[3] = {0, 0, 255};
 
   return {
       {"png grey 8", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_GRAY, 8, levels); }, Grey(kLevels)},
@@ -230,11 +234,13 @@ std::vector<LayoutCase> LayoutCases() {
       // Bottom row first: a run of two, a run of one, end of line; then
       // three pixels as they are (padded to 16 bits) and end of bitmap.
       {"bmp rle8 runs and pixels",
-       bmp(2, 8, 1, runPalette, std::string("\x02\x01\x01\x02\x00\x00" "\x00\x03\x00\x03\x00\x00" "\x00\x01", 14)),
+       bmp(2, 8, 1, runPalette,
+           std::string("\x02\x01\x01\x02\x00\x00" "\x00\x03\x00\x03\x00\x00" "\x00\x01", 14)),
        pixels({red, white, red, green, green, blue})},
       // One pixel, a move one right and one up, one pixel, end of bitmap.
       {"bmp rle8 with a move",
-       bmp(2, 8, 1, runPalette, std::string("\x01\x02" "\x00\x02\x01\x01" "\x01\x00" "\x00\x01", 10)),
+       bmp(2, 8, 1, runPalette,
+           std::string("\x01\x02" "\x00\x02\x01\x01" "\x01\x00" "\x00\x01", 10)),
        pixels({black, black, red, blue, black, black})},
       {"bmp top-down rle8",
        bmp(-2, 8, 1, runPalette, std::string("\x03\x00\x00\x00\x02\x03\x01\x01\x00\x01", 10)),

@@ -62,9 +62,11 @@ std::vector<Claim> HugeClaims(const ScratchDir& dir) {
   plain.strips = {std::string(5000, '\x40')};
   // libtiff cuts a single uncompressed strip into strips of a few rows,
   // which then end past the end of the file.
-  claims.push_back({"plain.tif", testing_files::MakeTiffBytes(plain), "truncated TIFF: strip 0 ends"});
-  claims.push_back({"deflate.png",
-                    testing_files::MakePngBytes(30000, 30000, testing_files::Deflate(std::string(10000, '\0')))});
+  claims.push_back(
+      {"plain.tif", testing_files::MakeTiffBytes(plain), "truncated TIFF: strip 0 ends"});
+  claims.push_back(
+      {"deflate.png", testing_files::MakePngBytes(
+                          30000, 30000, testing_files::Deflate(std::string(10000, '\0')))});
   // A real JPEG whose frame header is made to claim 30000 x 30000 pixels.
   OwnedImage small = MakeTexture(16, 16, 1);
   testing_files::WriteJpeg(dir.File("small.jpg"), *small, {});
@@ -116,7 +118,8 @@ TEST(DecodingLimitsTest, TheCommandsSpendLittleMemoryOnAFileThatClaimsGigabytes)
     WriteBytes(path, claim.bytes);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"info", path},
-          std::vector<std::string>{"warp", "--to-cylinder", "--angle", "40", path, "-o", dir.File("out.png")}}) {
+          std::vector<std::string>{"warp", "--to-cylinder", "--angle", "40", path, "-o",
+                                   dir.File("out.png")}}) {
       const Outcome outcome = Rivoza(args, dir);
       EXPECT_EQ(outcome.status, 1) << claim.name;
       EXPECT_NE(outcome.err.find(claim.reason), std::string::npos) << outcome.err;
@@ -136,7 +139,8 @@ TEST(DecodingLimitsTest, InfoReadsTheHeadersAndNotThePixels) {
   tiff.compression = COMPRESSION_ADOBE_DEFLATE;
   tiff.strips = {"these bytes are no deflate stream at all"};
   const Claim files[] = {
-      {"garbled.png", testing_files::MakePngBytes(64, 48, "these bytes are no deflate stream at all")},
+      {"garbled.png",
+       testing_files::MakePngBytes(64, 48, "these bytes are no deflate stream at all")},
       {"garbled.tif", testing_files::MakeTiffBytes(tiff)},
   };
   for (const Claim& file : files) {
@@ -149,7 +153,8 @@ TEST(DecodingLimitsTest, InfoReadsTheHeadersAndNotThePixels) {
               "angle of view: 0.0000\n")
         << file.name;
     // Loading the pixels finds the damage.
-    const Outcome warp = Rivoza({"warp", "--to-cylinder", "--angle", "40", path, "-o", dir.File("out.png")}, dir);
+    const Outcome warp =
+        Rivoza({"warp", "--to-cylinder", "--angle", "40", path, "-o", dir.File("out.png")}, dir);
     EXPECT_EQ(warp.status, 1) << file.name;
     EXPECT_NE(warp.err.find("cannot read " + path + ": corrupt"), std::string::npos) << warp.err;
   }
@@ -184,10 +189,11 @@ TEST_F(MemoryLimitTest, EveryCommandThatReadsImagesRefusesOneBeyondTheLimit) {
     const Outcome refused = Rivoza(args, dir_);
     EXPECT_EQ(refused.status, 1) << command[0];
     EXPECT_EQ(refused.out, "") << command[0];
-    EXPECT_NE(refused.err.find("cannot read " + a_ +
-                               ": image of 200 x 150 pixels needs 87.9 KiB of memory, more than the "
-                               "memory limit of 50.0 KiB"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find("cannot read " + a_ +
+                         ": image of 200 x 150 pixels needs 87.9 KiB of memory, more than the "
+                         "memory limit of 50.0 KiB"),
+        std::string::npos)
         << refused.err;
     args[2] = "1M";
     const Outcome allowed = Rivoza(args, dir_);

@@ -275,8 +275,8 @@ inline void PutBig(std::string* out, std::uint32_t value) {
 inline std::string Deflate(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uLong>(data.size()), 9);
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
   out.resize(size);
   return out;
 }
@@ -326,7 +326,8 @@ inline std::string MakeTiffBytes(const TiffBytesSpec& spec) {
       {273, 4, strips, strips > 1 ? offsetsAt : offsets.at(0)},
       {277, 3, 1, samples},
       {278, 4, 1, spec.rowsPerStrip != 0 ? spec.rowsPerStrip : spec.height},
-      {279, 4, strips, strips > 1 ? countsAt : static_cast<std::uint32_t>(spec.strips.at(0).size())},
+      {279, 4, strips,
+       strips > 1 ? countsAt : static_cast<std::uint32_t>(spec.strips.at(0).size())},
   };
   std::string bytes = "II*";
   bytes.push_back('\0');
@@ -342,7 +343,9 @@ inline std::string MakeTiffBytes(const TiffBytesSpec& spec) {
   PutLittle(&bytes, 0, 4);  // no next directory
   if (strips > 1) {
     for (std::uint32_t offset : offsets) PutLittle(&bytes, offset, 4);
-    for (const std::string& strip : spec.strips) PutLittle(&bytes, static_cast<std::uint32_t>(strip.size()), 4);
+    for (const std::string& strip : spec.strips) {
+      PutLittle(&bytes, static_cast<std::uint32_t>(strip.size()), 4);
+    }
   }
   for (std::uint32_t k = 0; k < (bitsArray > 0 ? samples : 0); ++k) PutLittle(&bytes, 8, 2);
   for (const std::string& strip : spec.strips) bytes += strip;
@@ -355,13 +358,14 @@ inline void PutPngChunk(std::string* out, const char* type, const std::string& d
   PutBig(out, static_cast<std::uint32_t>(data.size()));
   const std::string typed = std::string(type, 4) + data;
   out->append(typed);
-  PutBig(out, static_cast<std::uint32_t>(
-                  crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  PutBig(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
 }
 
 // An 8-bit RGB PNG whose header claims width x height and whose IDAT chunk
 // holds the given data.
-inline std::string MakePngBytes(std::uint32_t width, std::uint32_t height, const std::string& idat) {
+inline std::string MakePngBytes(std::uint32_t width, std::uint32_t height,
+                                const std::string& idat) {
   std::string bytes = "\x89PNG\r\n\x1A\n";
   std::string header;
   PutBig(&header, width);

@@ -81,7 +81,8 @@ TEST(InputFilesTest, WhatCannotBeAnImageFileIsNamedWithoutWaitingOnIt) {
     }
     // The library says the same, with nothing decoded.
     RgbImage loaded;
-    EXPECT_EQ(ReadImageFile(c.path, LoadOptions{}, &loaded, nullptr, &error), LoadStatus::kUnreadable);
+    EXPECT_EQ(ReadImageFile(c.path, LoadOptions{}, &loaded, nullptr, &error),
+              LoadStatus::kUnreadable);
     EXPECT_EQ(loaded.pixels, nullptr);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
@@ -115,7 +116,9 @@ TEST(InputFilesTest, AFileThatEndsEarlyIsTruncatedInEveryFormat) {
   for (const char* name : {"good.jpg", "good.png", "good.tif", "good.bmp"}) {
     ASSERT_TRUE(SaveImageFile(dir.File(name), *image, &error)) << error;
   }
-  auto cut = [&](const char* name, std::size_t length) { return ReadWhole(dir.File(name)).substr(0, length); };
+  auto cut = [&](const char* name, std::size_t length) {
+    return ReadWhole(dir.File(name)).substr(0, length);
+  };
   auto half = [&](const char* name) { return cut(name, ReadWhole(dir.File(name)).size() / 2); };
   // A TIFF with its directory first, so that a cut takes strips, not the
   // directory.
@@ -123,7 +126,9 @@ TEST(InputFilesTest, AFileThatEndsEarlyIsTruncatedInEveryFormat) {
   strips.width = 40;
   strips.height = 30;
   strips.rowsPerStrip = 10;
-  for (int k = 0; k < 3; ++k) strips.strips.push_back(std::string(40 * 10 * 3, static_cast<char>(k * 50)));
+  for (int k = 0; k < 3; ++k) {
+    strips.strips.push_back(std::string(40 * 10 * 3, static_cast<char>(k * 50)));
+  }
   const std::string tiff = testing_files::MakeTiffBytes(strips);
   WriteBytes(dir.File("strips.tif"), tiff);
 
@@ -154,13 +159,15 @@ TEST(InputFilesTest, AFileThatEndsEarlyIsTruncatedInEveryFormat) {
     const std::string truncated = std::string("truncated ") + c.format;
     RgbImage loaded;
     error.clear();
-    EXPECT_EQ(ReadImageFile(dir.File(c.name), LoadOptions{}, &loaded, nullptr, &error), LoadStatus::kUnreadable)
+    EXPECT_EQ(ReadImageFile(dir.File(c.name), LoadOptions{}, &loaded, nullptr, &error),
+              LoadStatus::kUnreadable)
         << c.name;
     EXPECT_EQ(loaded.pixels, nullptr) << c.name;
     EXPECT_EQ(error.rfind(truncated, 0), 0u) << c.name << ": " << error;
     ImageFileFacts facts;
     error.clear();
-    EXPECT_EQ(ReadImageFileFacts(dir.File(c.name), LoadOptions{}, &facts, &error), LoadStatus::kUnreadable)
+    EXPECT_EQ(ReadImageFileFacts(dir.File(c.name), LoadOptions{}, &facts, &error),
+              LoadStatus::kUnreadable)
         << c.name;
     EXPECT_EQ(error.rfind(truncated, 0), 0u) << c.name << " headers: " << error;
   }

@@ -27,7 +27,8 @@ std::string LastLine(const std::string& out) {
   const std::size_t end = out.find_last_not_of('\n');
   if (end == std::string::npos) return "";
   const std::size_t start = out.rfind('\n', end);
-  return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  return out.substr(start == std::string::npos ? 0 : start + 1,
+                    end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 class OutputFilesTest : public ::testing::Test {
@@ -50,7 +51,9 @@ class OutputFilesTest : public ::testing::Test {
     args.insert(args.begin(), {"30", RIVOZA_CLI});
     return testing_run::Run("/usr/bin/timeout", args, dir_.path());
   }
-  Outcome Shell(const std::string& command) { return testing_run::Run("/bin/sh", {"-c", command}, dir_.path()); }
+  Outcome Shell(const std::string& command) {
+    return testing_run::Run("/bin/sh", {"-c", command}, dir_.path());
+  }
   static bool IsImage(const std::string& path) {
     OwnedImage image;
     std::string error;
@@ -86,7 +89,8 @@ TEST_F(OutputFilesTest, OutputsThatCannotTakeTheImageAreRefusedBeforeAnyWork) {
       {dir_.File("device.png"), "it is a device, not a regular file"},
       {dir_.File("pipe.png"), "it is a pipe, not a regular file"},
       {dir_.File("folder.png"), "it is a directory, not a regular file"},
-      {dir_.File("missing/out.png"), "the folder " + dir_.File("missing") + " cannot be used: No such file"},
+      {dir_.File("missing/out.png"),
+       "the folder " + dir_.File("missing") + " cannot be used: No such file"},
       {a_, "it is the input image " + a_ + ", which would be overwritten"},
       {dir_.File("a-again.png"), "it is the input image " + a_},
       {dir_.File("a-link.png"), "it is the input image " + a_},
@@ -162,9 +166,10 @@ TEST_F(OutputFilesTest, APanoramaMadeButNotWrittenIsNoSuccessOnStdout) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(NoTemporaryFiles(dir_.path()));
   }
-  const Outcome stitch = Shell("trap '' XFSZ; ulimit -f 8; exec " + std::string(RIVOZA_CLI) + " stitch -q '" +
-                               a_ + "' '" + b_ + "' -o '" + out + "'");
-  EXPECT_NE(stitch.err.find("the panorama of 320 x 150 pixels was made, but cannot write"), std::string::npos)
+  const Outcome stitch = Shell("trap '' XFSZ; ulimit -f 8; exec " + std::string(RIVOZA_CLI) +
+                               " stitch -q '" + a_ + "' '" + b_ + "' -o '" + out + "'");
+  EXPECT_NE(stitch.err.find("the panorama of 320 x 150 pixels was made, but cannot write"),
+            std::string::npos)
       << stitch.err;
 }
 
@@ -180,7 +185,8 @@ TEST_F(OutputFilesTest, ResultsThatCannotReachStdoutFailTheCommand) {
   for (const std::string& command : commands) {
     const Outcome outcome = Shell(command + " > /dev/full");
     EXPECT_EQ(outcome.status, 1) << command;
-    EXPECT_NE(outcome.err.find("rivoza: cannot write the results to standard output: No space left on device"),
+    EXPECT_NE(outcome.err.find(
+                  "rivoza: cannot write the results to standard output: No space left on device"),
               std::string::npos)
         << command << ": " << outcome.err;
     EXPECT_EQ(Shell(command + " > /dev/null").status, 0) << command;

@@ -24,18 +24,23 @@ TEST(TextTest, EscapesEveryByteThatIsNotPrintableText) {
   using namespace std::string_view_literals;
   const Case cases[] = {
       {"TQ7A camera 2", "TQ7A camera 2"},
-      {"Kamera \xC5\xBE \xF0\x9F\x93\xB7", "Kamera \xC5\xBE \xF0\x9F\x93\xB7"},  // ž and a camera sign
-      {"\x1B[2J", "\\x1B[2J"},                        // escape: clear the screen
+      {"Kamera \xC5\xBE \xF0\x9F\x93\xB7",
+       "Kamera \xC5\xBE \xF0\x9F\x93\xB7"},  // ž and a camera sign
+      {"\x1B[2J", "\\x1B[2J"},               // escape: clear the screen
       {"tab\there\nthere\r", "tab\\x09here\\x0Athere\\x0D"},
       {"nul\0byte"sv, "nul\\x00byte"},
-      {"\x7F", "\\x7F"},                              // DEL
-      {"\xC2\x9B" "31m", "\\xC2\\x9B31m"},            // the C1 control sequence introducer
-      {"\xE2\x80\xAE" "gpj.exe", "\\xE2\\x80\\xAEgpj.exe"},  // right-to-left override
-      {"\x80", "\\x80"},                              // a continuation byte alone
-      {"\xC0\xAF", "\\xC0\\xAF"},                     // an overlong '/'
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},            // a surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},   // beyond U+10FFFF
-      {"ab\xE2\x82", "ab\\xE2\\x82"},                 // a sequence cut at the end
+      {"\x7F", "\\x7F"},  // DEL
+      {"\xC2\x9B"
+       "31m",
+       "\\xC2\\x9B31m"},  // the C1 control sequence introducer
+      {"\xE2\x80\xAE"
+       "gpj.exe",
+       "\\xE2\\x80\\xAEgpj.exe"},                    // right-to-left override
+      {"\x80", "\\x80"},                             // a continuation byte alone
+      {"\xC0\xAF", "\\xC0\\xAF"},                    // an overlong '/'
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"ab\xE2\x82", "ab\\xE2\\x82"},                // a sequence cut at the end
       {"\xFF\xFE", "\\xFF\\xFE"},
       {"say \"hi\" \\ ok", "say \\\"hi\\\" \\\\ ok"},
   };
