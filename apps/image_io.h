@@ -1,7 +1,8 @@
 // Image files of the reference host: reading into and writing from engine
 // images through Debian's codec libraries (libjpeg-turbo, libpng, libtiff,
-// stb_image for BMP), with the camera data from a JPEG's EXIF block (read
-// by libexif) or a TIFF's EXIF directory (read by libtiff).
+// stb_image for BMP but its run-length layouts, which are decoded here), with
+// the camera data from a JPEG's EXIF block (read by libexif) or a TIFF's EXIF
+// directory (read by libtiff).
 //
 // Reading recognises the format by the file's content; writing chooses it by
 // the extension (.jpg/.jpeg, .png, .tif/.tiff, .bmp). Every image comes out

@@ -69,10 +69,12 @@ struct OptionsDeleter {
 // ---- I/O on a FILE ----
 
 // The FILE libtiff reads and writes, and whether it asked for bytes past the
-// end of the file, which tells a truncated file from a corrupt one.
+// end of the file, which tells a truncated file from a corrupt one. When
+// contents holds a copy of the whole file, libtiff reads it as a mapped file.
 struct Stream {
   std::FILE* file;
   bool ranPastEnd = false;
+  std::vector<unsigned char>* contents = nullptr;
 };
 
 Stream* AsStream(thandle_t handle) { return static_cast<Stream*>(handle); }
@@ -107,7 +109,15 @@ toff_t SizeProc(thandle_t handle) {
   return static_cast<toff_t>(info.st_size);
 }
 
-int MapProc(thandle_t, void**, toff_t*) { return 0; }  // never mapped
+// Files are never mapped, but a copy in memory is offered as a mapping.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  std::vector<unsigned char>* contents = AsStream(handle)->contents;
+  if (contents == nullptr) return 0;
+  *base = contents->data();
+  *size = static_cast<toff_t>(contents->size());
+  return 1;
+}
+
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Opens the stream as a TIFF with handlers that collect messages; null on
@@ -354,7 +364,12 @@ LoadStatus DecodeTiff(std::FILE* file, const DecodeRequest& request, Decoded* de
                       std::string* error) {
   TiffMessages messages;
   Stream stream{file};
-  Tiff tiff(Open(&stream, "r", request.maxPixelBytes, &messages));
+  // libtiff's own allocations (strip tables, a strip's data) stay within the
+  // memory limit too, though never below a floor that lets the size checks
+  // below refuse an image with their clearer message.
+  const std::uint64_t maxAlloc =
+      request.maxPixelBytes > 0 ? std::max<std::uint64_t>(request.maxPixelBytes, 64u << 20) : 0;
+  Tiff tiff(Open(&stream, "r", maxAlloc, &messages));
   if (!tiff) {
     *error = stream.ranPastEnd
                  ? std::string("truncated TIFF: the file ends inside its directory")
@@ -382,12 +397,36 @@ LoadStatus DecodeTiff(std::FILE* file, const DecodeRequest& request, Decoded* de
   decoded->width = static_cast<int>(width);
   decoded->height = static_cast<int>(height);
   decoded->orientation = Orientation(tiff.get());
-  if (request.mode == ReadMode::kPixels) {
-    KeepStoredColours(tiff.get());
-    const LoadStatus pixels =
-        ReadPixels(tiff.get(), stream, messages, width, height, decoded, error);
-    if (pixels != LoadStatus::kOk) return pixels;
+  if (request.mode == ReadMode::kHeaders) {
+    ReadCameraFacts(tiff.get(), &decoded->exif);
+    return LoadStatus::kOk;
   }
+  // libtiff reads uncompressed tiles only from a mapped file: such a file is
+  // read whole into memory (its size is about its pixels') and opened again
+  // from there.
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+  std::vector<unsigned char> contents;
+  Stream copy{file};
+  if (TIFFIsTiled(tiff.get()) != 0 && compression == COMPRESSION_NONE) {
+    contents.resize(static_cast<std::size_t>(request.fileSize));
+    std::rewind(file);
+    if (std::fread(contents.data(), 1, contents.size(), file) != contents.size()) {
+      *error = "truncated TIFF: the file ends early";
+      return LoadStatus::kUnreadable;
+    }
+    copy.contents = &contents;
+    std::rewind(file);
+    tiff.reset(Open(&copy, "r", maxAlloc, &messages));
+    if (!tiff) {
+      *error = "corrupt TIFF: " + Reason(messages, "cannot read the header");
+      return LoadStatus::kUnreadable;
+    }
+  }
+  KeepStoredColours(tiff.get());
+  const LoadStatus pixels =
+      ReadPixels(tiff.get(), stream, messages, width, height, decoded, error);
+  if (pixels != LoadStatus::kOk) return pixels;
   ReadCameraFacts(tiff.get(), &decoded->exif);
   return LoadStatus::kOk;
 }

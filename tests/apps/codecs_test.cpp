@@ -427,4 +427,29 @@ TEST(CodecsTest, TiffOrientationTagGivesUprightPixels) {
   }
 }
 
+// Strips of 4 rows and tiles of 16 x 16 pixels, read a band at a time,
+// give the same upright image as the definition, whatever the orientation.
+TEST(CodecsTest, TiffStripsAndTilesAreReadBandByBand) {
+  ScratchDir dir;
+  const OwnedImage stored = MakeNoise(37, 30, 13);
+  for (int tileSize : {0, 16}) {
+    for (int orientation : {1, 3, 6}) {
+      testing_files::TiffSpec spec;
+      spec.width = 37;
+      spec.height = 30;
+      spec.orientation = orientation;
+      spec.tileSize = tileSize;
+      spec.samples = Bytes(*stored);
+      const std::string path = dir.File("bands.tif");
+      testing_files::WriteTiff(path, spec);
+      OwnedImage image;
+      std::string error;
+      ASSERT_TRUE(LoadImageFile(path, image.get(), &error)) << error;
+      const OwnedImage expected = UprightByDefinition(stored, orientation);
+      ASSERT_EQ(image->width, expected->width);
+      EXPECT_EQ(Bytes(*image), Bytes(*expected)) << "tiles " << tileSize << ", " << orientation;
+    }
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,7 @@ struct TiffSpec {
   std::string model;                    // Model tag; empty: none
   double focalLength = 0;               // EXIF directory entries; 0: no EXIF directory
   int focal35 = 0;
+  int tileSize = 0;                     // square tiles of this size; 0: strips of 4 rows
 };
 
 inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
@@ -199,7 +201,7 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+  if (spec.tileSize == 0) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
   if (spec.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, spec.orientation);
   if (spec.extraSample >= 0) {
     const std::uint16_t kind = static_cast<std::uint16_t>(spec.extraSample);
@@ -211,8 +213,27 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
   }
   const std::size_t stride = spec.samples.size() / static_cast<std::size_t>(spec.height);
+  if (spec.tileSize > 0) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileSize);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tileSize);
+    const std::size_t pixelBytes = stride / static_cast<std::size_t>(spec.width);
+    const std::size_t tileStride = pixelBytes * static_cast<std::size_t>(spec.tileSize);
+    std::vector<unsigned char> tile(tileStride * static_cast<std::size_t>(spec.tileSize));
+    for (int top = 0; top < spec.height; top += spec.tileSize) {
+      for (int left = 0; left < spec.width; left += spec.tileSize) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (int y = top; y < std::min(top + spec.tileSize, spec.height); ++y) {
+          const std::size_t columns = std::min(spec.tileSize, spec.width - left) * pixelBytes;
+          std::memcpy(tile.data() + (y - top) * tileStride,
+                      spec.samples.data() + y * stride + left * pixelBytes, columns);
+        }
+        TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(left),
+                      static_cast<std::uint32_t>(top), 0, 0);
+      }
+    }
+  }
   std::vector<unsigned char> row(stride);
-  for (int y = 0; y < spec.height; ++y) {
+  for (int y = 0; y < spec.height && spec.tileSize == 0; ++y) {
     std::memcpy(row.data(), spec.samples.data() + static_cast<std::size_t>(y) * stride, stride);
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
   }
