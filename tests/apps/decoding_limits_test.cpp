@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "apps/image_io.h"
@@ -120,12 +121,19 @@ TEST(DecodingLimitsTest, TheCommandsSpendLittleMemoryOnAFileThatClaimsGigabytes)
          {std::vector<std::string>{"info", path},
           std::vector<std::string>{"warp", "--to-cylinder", "--angle", "40", path, "-o",
                                    dir.File("out.png")}}) {
-      const Outcome outcome = Rivoza(args, dir);
+      // GNU time runs the command in a process of its own, whose peak
+      // memory it prints last, in KiB.
+      std::vector<std::string> timed = {"-f", "%M", RIVOZA_CLI};
+      timed.insert(timed.end(), args.begin(), args.end());
+      const Outcome outcome = testing_run::Run("/usr/bin/time", timed, dir.path());
       EXPECT_EQ(outcome.status, 1) << claim.name;
       EXPECT_NE(outcome.err.find(claim.reason), std::string::npos) << outcome.err;
+      const std::size_t lastLine = outcome.err.find_last_of('\n', outcome.err.size() - 2);
+      const long peakKb = std::atol(outcome.err.c_str() + lastLine + 1);
       // A few tens of megabytes are the program itself (more under the
       // sanitizers); the claimed images are gigabytes.
-      EXPECT_LT(outcome.peakMemoryKb, 200 * 1024) << claim.name << " " << args[0];
+      EXPECT_GT(peakKb, 0) << outcome.err;
+      EXPECT_LT(peakKb, 200 * 1024) << claim.name << " " << args[0];
     }
   }
 }

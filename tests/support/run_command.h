@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@ struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
   std::string out;
   std::string err;
-  long peakMemoryKb = 0;  // the program's largest resident size
 };
 
 inline std::string ReadWhole(const std::string& path) {
@@ -47,10 +45,8 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
   Outcome outcome;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int wstatus = 0;
-    rusage usage{};
-    wait4(pid, &wstatus, 0, &usage);
+    waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
-    outcome.peakMemoryKb = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
   outcome.out = ReadWhole(outPath);
