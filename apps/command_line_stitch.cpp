@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "apps/cell_table.h"
+#include "apps/text.h"
 #include "resources/resource_ids.h"
 
 CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
@@ -13,9 +14,12 @@ CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
       m_session(m_host, this) {}
 
 void CommandLineStitch::BoxShown(const MessageBoxInfo& box) {
-  std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+  std::fprintf(stderr, "%s: %s\n", EscapeText(box.caption).c_str(),
+               EscapeText(box.text, Newlines::kKeep).c_str());
   if (box.Buttons() == MB_YESNO) {
-    std::fprintf(stderr, "(answered %s)\n", box.answer == IDYES ? "Yes" : "No");
+    // The one question is whether to stitch images of different sizes.
+    std::fprintf(stderr, "(answered %s)%s\n", box.answer == IDYES ? "Yes" : "No",
+                 box.answer == IDYES ? "" : " Run with --yes to answer Yes.");
   }
 }
 

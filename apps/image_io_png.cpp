@@ -1,29 +1,114 @@
 // PNG through libpng's simplified interface, which keeps libpng's longjmp
 // error handling inside the library and reports failures as return values.
+// Before the pixels, the chunks are walked by their lengths: a file that
+// ends before IEND is truncated, and the compressed data must be enough for
+// the pixels the header announces.
 #include <png.h>
+#include <sys/types.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "apps/image_io_codecs.h"
 
 namespace image_io {
+namespace {
 
-LoadStatus DecodePng(std::FILE* file, int maxSide, Decoded* decoded, std::string* error) {
+// What the chunks of a PNG file say about its pixel data, read from their
+// headers alone.
+struct ChunkSurvey {
+  bool complete = false;          // the chunks reach IEND within the file
+  int bitsPerPixel = 1;           // from IHDR
+  std::uint64_t imageData = 0;    // bytes of IDAT data, the compressed pixels
+};
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+// Walks the chunks from the signature to IEND by their lengths, reading
+// only their headers (and IHDR).
+ChunkSurvey SurveyChunks(std::FILE* file, std::uint64_t fileSize) {
+  ChunkSurvey survey;
+  std::uint64_t at = 8;
+  while (at + 12 <= fileSize) {
+    unsigned char header[8];
+    if (fseeko(file, static_cast<off_t>(at), SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, file) != sizeof header) {
+      break;
+    }
+    const std::uint64_t length = BigEndian32(header);
+    const std::uint64_t end = at + 12 + length;  // length, type, data, CRC
+    if (end > fileSize) break;
+    if (std::memcmp(header + 4, "IHDR", 4) == 0 && length == 13) {
+      unsigned char data[13];
+      if (std::fread(data, 1, sizeof data, file) != sizeof data) break;
+      static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+      const int channels = data[9] < 7 ? kChannels[data[9]] : 0;
+      survey.bitsPerPixel = std::max(1, data[8] * channels);
+    } else if (std::memcmp(header + 4, "IDAT", 4) == 0) {
+      survey.imageData += length;
+    } else if (std::memcmp(header + 4, "IEND", 4) == 0) {
+      survey.complete = true;
+      break;
+    }
+    at = end;
+  }
+  return survey;
+}
+
+// Deflate, the only compression PNG has, makes at most 1032 bytes of a
+// single byte of data: a 258-byte match coded in two bits.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+}  // namespace
+
+LoadStatus DecodePng(std::FILE* file, const DecodeRequest& request, Decoded* decoded,
+                     std::string* error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_stdio(&png, file)) {
-    *error = std::string("corrupt or unsupported PNG: ") + png.message;
+    *error = std::feof(file) != 0 ? std::string("truncated PNG: the file ends inside its headers")
+                                  : std::string("corrupt or unsupported PNG: ") + png.message;
     return LoadStatus::kUnreadable;
   }
   // A 16-bit file that states no gamma is taken as sRGB like an 8-bit one,
   // so that its samples are scaled to 8 bits rather than gamma-encoded.
   png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-  const LoadStatus size = CheckSize(png.width, png.height, maxSide, error);
+  const LoadStatus size = CheckSize(png.width, png.height, request, error);
   if (size != LoadStatus::kOk) {
     png_image_free(&png);
     return size;
+  }
+  // libpng reads through the FILE exactly as far as it needs: it stopped at
+  // the first IDAT chunk's header and goes on from there.
+  const off_t resume = ftello(file);
+  const ChunkSurvey survey = SurveyChunks(file, request.fileSize);
+  if (!survey.complete) {
+    *error = "truncated PNG: the file ends before its last chunk";
+    png_image_free(&png);
+    return LoadStatus::kUnreadable;
+  }
+  const std::uint64_t rowBytes =
+      1 + (static_cast<std::uint64_t>(png.width) * survey.bitsPerPixel + 7) / 8;
+  if (rowBytes * png.height > kDeflateMaxRatio * (survey.imageData + 1)) {
+    *error = CannotHold("PNG", survey.imageData, png.width, png.height);
+    png_image_free(&png);
+    return LoadStatus::kUnreadable;
+  }
+  decoded->width = static_cast<int>(png.width);
+  decoded->height = static_cast<int>(png.height);
+  if (request.mode == ReadMode::kHeaders || resume < 0 || fseeko(file, resume, SEEK_SET) != 0) {
+    png_image_free(&png);
+    if (request.mode == ReadMode::kHeaders) return LoadStatus::kOk;
+    *error = std::string("cannot read the PNG: ") + std::strerror(errno);
+    return LoadStatus::kUnreadable;
   }
   // With an alpha channel (or a transparent colour), read RGBA and keep the
   // colour values as stored; otherwise read RGB directly.
@@ -47,7 +132,8 @@ LoadStatus DecodePng(std::FILE* file, int maxSide, Decoded* decoded, std::string
     buffer = image.pixels;
   }
   if (!png_image_finish_read(&png, nullptr, buffer, 0, nullptr)) {
-    *error = std::string("corrupt or truncated PNG: ") + png.message;
+    *error = std::feof(file) != 0 ? std::string("truncated PNG: the file ends early")
+                                  : std::string("corrupt PNG: ") + png.message;
     png_image_free(&png);
     if (alpha) std::free(buffer);
     ReleasePixels(&image);

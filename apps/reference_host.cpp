@@ -18,6 +18,16 @@ bool Clip(const HostRect& rect, int width, int height, int* left, int* top, int*
   return *left < *right && *top < *bottom;
 }
 
+// LoadImageFile's result for a reading's status.
+int ResultOf(LoadStatus status) {
+  switch (status) {
+    case LoadStatus::kOk: return 0;
+    case LoadStatus::kTooLarge: return ReferenceHost::kTooLarge;
+    case LoadStatus::kUnreadable: break;
+  }
+  return ReferenceHost::kLoadFailed;
+}
+
 }  // namespace
 
 int ReferenceHostImage::Allocate(int, std::int16_t width, std::int16_t height, int) {
@@ -68,6 +78,27 @@ HostImage* ReferenceHost::CreateResultImage() {
   return m_created.back().get();
 }
 
+LoadOptions ReferenceHost::Limits() const {
+  // Sizes beyond the interface's signed 16 bits, and images beyond the
+  // memory limit, are refused from the file's header, before its pixels are
+  // decoded.
+  LoadOptions options;
+  options.maxSide = kMaxSide;
+  options.maxPixelBytes = m_memoryLimit;
+  return options;
+}
+
+void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLength,
+                                   float* sensorDiagonal, char* cameraModel) const {
+  const LensData lens = m_lensOverride
+                            ? *m_lensOverride
+                            : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+  *focalLength = lens.focalLength;
+  *sensorDiagonal = lens.sensorDiagonal;
+  std::memset(cameraModel, 0, kCameraModelSize);
+  std::strncpy(cameraModel, lens.cameraModel.c_str(), kCameraModelSize - 1);
+}
+
 int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
                                  float* sensorDiagonal, char* cameraModel) {
   const int result = Load(path, image, focalLength, sensorDiagonal, cameraModel);
@@ -77,17 +108,10 @@ int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* foc
 
 int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
                         float* sensorDiagonal, char* cameraModel) {
-  // Sizes beyond the interface's signed 16 bits are refused from the file's
-  // header, before its pixels are decoded.
-  LoadOptions options;
-  options.maxSide = kMaxSide;
   RgbImage decoded;
   ImageFileFacts facts;
-  switch (ReadImageFile(path, options, &decoded, &facts, &m_lastError)) {
-    case LoadStatus::kOk: break;
-    case LoadStatus::kTooLarge: return kTooLarge;
-    case LoadStatus::kUnreadable: return kLoadFailed;
-  }
+  const int result = ResultOf(ReadImageFile(path, Limits(), &decoded, &facts, &m_lastError));
+  if (result != 0) return result;
   std::unique_ptr<ReferenceHostImage> loaded;
   try {
     loaded = std::make_unique<ReferenceHostImage>();
@@ -101,14 +125,20 @@ int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
   loaded->m_height = static_cast<std::int16_t>(decoded.height);
   std::free(decoded.pixels);
 
-  const LensData lens = m_lensOverride ? *m_lensOverride
-                                       : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
-  *focalLength = lens.focalLength;
-  *sensorDiagonal = lens.sensorDiagonal;
-  std::memset(cameraModel, 0, kCameraModelSize);
-  std::strncpy(cameraModel, lens.cameraModel.c_str(), kCameraModelSize - 1);
+  ReportLensData(facts, focalLength, sensorDiagonal, cameraModel);
   *image = loaded.release();
   ++m_outstanding;
+  return 0;
+}
+
+int ReferenceHost::DescribeImageFile(const char* path, int* width, int* height, float* focalLength,
+                                     float* sensorDiagonal, char* cameraModel) {
+  ImageFileFacts facts;
+  const int result = ResultOf(ReadImageFileFacts(path, Limits(), &facts, &m_lastError));
+  if (result != 0) return result;
+  *width = facts.UprightWidth();
+  *height = facts.UprightHeight();
+  ReportLensData(facts, focalLength, sensorDiagonal, cameraModel);
   return 0;
 }
 

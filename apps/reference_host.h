@@ -3,12 +3,14 @@
 // component's result image arrives.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/exif.h"
+#include "apps/image_io.h"
 #include "engine/image.h"
 #include "host/host_interface.h"
 
@@ -52,6 +54,16 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // each file's EXIF block.
   void OverrideLensData(const LensData& lens) { m_lensOverride = lens; }
 
+  // Refuses, from the file's header, an image whose 24-bit pixels need more
+  // than bytes of memory (0: no limit but the interface's).
+  void SetMemoryLimit(std::uint64_t bytes) { m_memoryLimit = bytes; }
+
+  // What LoadImageFile reports for path (the upright size and the lens
+  // data), read from the file's headers without decoding a pixel, with the
+  // same limits, checks and results.
+  int DescribeImageFile(const char* path, int* width, int* height, float* focalLength,
+                        float* sensorDiagonal, char* cameraModel);
+
   // Why the last LoadImageFile failed.
   const std::string& LastError() const { return m_lastError; }
 
@@ -71,8 +83,12 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
  private:
   int Load(const char* path, HostImage** image, float* focalLength, float* sensorDiagonal,
            char* cameraModel);
+  LoadOptions Limits() const;
+  void ReportLensData(const ImageFileFacts& facts, float* focalLength, float* sensorDiagonal,
+                      char* cameraModel) const;
 
   std::optional<LensData> m_lensOverride;
+  std::uint64_t m_memoryLimit = 0;
   std::string m_lastError;
   std::vector<LoadFailure> m_failures;
   std::unique_ptr<ReferenceHostImage> m_result;

@@ -17,6 +17,7 @@ struct AngleOptions {
   float focal = 0;
   float diagonal = 0;
   std::string model;
+  bool help = false;
 };
 
 // Parses an option's value: a number of at least 0.
@@ -38,9 +39,17 @@ bool ParseLength(const Arguments& args, std::size_t* i, float* value, std::strin
 
 bool ParseOptions(const Arguments& args, AngleOptions* options, std::string* error) {
   std::vector<std::string> sizes;
+  bool operandsOnly = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--focal") {
+    if (operandsOnly || !IsOption(arg)) {
+      sizes.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (IsHelpOption(arg)) {
+      options->help = true;
+      return true;
+    } else if (arg == "--focal") {
       if (!ParseLength(args, &i, &options->focal, error)) return false;
     } else if (arg == "--sensor-diagonal") {
       if (!ParseLength(args, &i, &options->diagonal, error)) return false;
@@ -50,11 +59,9 @@ bool ParseOptions(const Arguments& args, AngleOptions* options, std::string* err
         return false;
       }
       options->model = args[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else {
       *error = "unknown option '" + arg + "'";
       return false;
-    } else {
-      sizes.push_back(arg);
     }
   }
   if (sizes.size() != 2 || !ParseInt(sizes[0], &options->width) ||
@@ -71,6 +78,7 @@ int RunAngle(const Arguments& args) {
   AngleOptions options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) return UsageError("angle", error);
+  if (options.help) return ShowCommandHelp("angle");
   const float angle = ComputeAngleOfView(options.width, options.height, options.focal,
                                          options.diagonal, options.model.c_str());
   std::printf("%.4f\n", angle);

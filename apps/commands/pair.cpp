@@ -4,6 +4,7 @@
 // compositing) and writes the result to OUT in the format of its extension.
 // Prints "code ax ay": the pair stitch's result code and where B's top-left
 // pixel lies in A.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct PairOptions {
   int extent = kExtentUnion;
   int adjust = kAdjustBoth;
   int balanceMode = kBalancePerChannel;
+  std::uint64_t memoryLimit = 0;
+  bool help = false;
 };
 
 // Parses an option's integer value within lo .. hi.
@@ -42,10 +45,18 @@ bool ParseChoice(const Arguments& args, std::size_t* i, int lo, int hi, int* val
 
 bool ParseOptions(const Arguments& args, PairOptions* options, std::string* error) {
   std::vector<std::string> images;
+  bool operandsOnly = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-o") {
-      if (i + 1 >= args.size()) {
+    if (operandsOnly || !IsOption(arg)) {
+      images.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (IsHelpOption(arg)) {
+      options->help = true;
+      return true;
+    } else if (arg == "-o") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
         *error = "-o needs an output file";
         return false;
       }
@@ -60,11 +71,11 @@ bool ParseOptions(const Arguments& args, PairOptions* options, std::string* erro
       if (!ParseChoice(args, &i, kAdjustBoth, kAdjustLeft, &options->adjust, error)) return false;
     } else if (arg == "--balance-mode") {
       if (!ParseChoice(args, &i, 0, kBalanceOff, &options->balanceMode, error)) return false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg == kLimitMemoryOption) {
+      if (!TakeMemoryLimit(args, &i, &options->memoryLimit, error)) return false;
+    } else {
       *error = "unknown option '" + arg + "'";
       return false;
-    } else {
-      images.push_back(arg);
     }
   }
   if (images.size() != 2) {
@@ -88,12 +99,16 @@ bool ParseOptions(const Arguments& args, PairOptions* options, std::string* erro
 
 int RunPair(const Arguments& args) {
   PairOptions options;
+  options.memoryLimit = AvailableMemory();
   std::string error;
   if (!ParseOptions(args, &options, &error)) return UsageError("pair", error);
+  if (options.help) return ShowCommandHelp("pair");
+  if (!CheckOutputOrReport(options.output, {options.left, options.right})) return kExitFailure;
 
   ScopedImage a;
   ScopedImage b;
-  if (!LoadOrReport(options.left, a.get()) || !LoadOrReport(options.right, b.get())) {
+  if (!LoadOrReport(options.left, options.memoryLimit, a.get()) ||
+      !LoadOrReport(options.right, options.memoryLimit, b.get())) {
     return kExitFailure;
   }
 

@@ -1,7 +1,11 @@
 // rivoza stitch [options] IMAGE... [-o OUT]: the whole system. The images go
 // into the cells as the host's file list fills the dialog, the options are
 // set, the stitch button is pressed, and the panorama the component hands
-// back is written to OUT. The last line on stdout is "result N WxH".
+// back is written to OUT. The last line on stdout is "result N WxH", where
+// WxH is the size of the panorama the user got (0x0 when none was made or it
+// could not be written), and the exit status is 0 exactly when it reads
+// "result 0" with a size.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,29 +30,40 @@ struct StitchOptions {
   bool lensGiven = false;
   LensData lens;
   Language language = LanguageFromEnvironment();
+  std::uint64_t memoryLimit = 0;
+  bool help = false;
 };
 
 // Parses the arguments; returns kExitOk or the usage error's status.
 int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
+  bool operandsOnly = false;
   for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& arg = args[k];
-    auto value = [&](const char* name, std::string* out) {
+    auto value = [&](std::string* out) {
       if (k + 1 >= args.size()) return false;
       *out = args[++k];
-      (void)name;
       return true;
     };
     std::string text;
     double number = 0;
-    if (arg == "-o" || arg == "--output") {
-      if (!value("-o", &options->output)) return UsageError("stitch", "-o needs a file name");
+    if (operandsOnly || !IsOption(arg)) {
+      options->images.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (IsHelpOption(arg)) {
+      options->help = true;
+      return kExitOk;
+    } else if (arg == "-o" || arg == "--output") {
+      if (!value(&options->output) || options->output.empty()) {
+        return UsageError("stitch", "-o needs a file name");
+      }
     } else if (arg == "--layout") {
-      if (!value("--layout", &text) || !ParseLayout(text, &options->layout)) {
+      if (!value(&text) || !ParseLayout(text, &options->layout)) {
         return UsageError("stitch", "--layout needs CxR with C and R from 1 to 4");
       }
       options->layoutGiven = true;
     } else if (arg == "--lang") {
-      if (!value("--lang", &text) || !ParseLanguage(text, &options->language)) {
+      if (!value(&text) || !ParseLanguage(text, &options->language)) {
         return UsageError("stitch", "--lang needs en or cs");
       }
     } else if (arg == "--rows-first") {
@@ -62,19 +77,22 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
     } else if (arg == "-q" || arg == "--quiet") {
       options->quiet = true;
     } else if (arg == "--focal" || arg == "--sensor-diagonal") {
-      if (!value(arg.c_str(), &text) || !ParseDouble(text, &number) || number < 0) {
+      if (!value(&text) || !ParseDouble(text, &number) || number < 0) {
         return UsageError("stitch", arg + " needs a number of 0 or more");
       }
       (arg == "--focal" ? options->lens.focalLength : options->lens.sensorDiagonal) =
           static_cast<float>(number);
       options->lensGiven = true;
     } else if (arg == "--model") {
-      if (!value("--model", &options->lens.cameraModel)) return UsageError("stitch", "--model needs a code");
+      if (!value(&options->lens.cameraModel)) return UsageError("stitch", "--model needs a code");
       options->lensGiven = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return UsageError("stitch", "unknown option " + arg);
+    } else if (arg == kLimitMemoryOption) {
+      std::string error;
+      if (!TakeMemoryLimit(args, &k, &options->memoryLimit, &error)) {
+        return UsageError("stitch", error);
+      }
     } else {
-      options->images.push_back(arg);
+      return UsageError("stitch", "unknown option " + arg);
     }
   }
   if (options->images.empty()) return UsageError("stitch", "expects at least one image file");
@@ -88,8 +106,15 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
 
 int RunStitch(const Arguments& args) {
   StitchOptions options;
+  options.memoryLimit = AvailableMemory();
   const int usage = ParseStitchOptions(args, &options);
   if (usage != kExitOk) return usage;
+  if (options.help) return ShowCommandHelp("stitch");
+  // Whether the panorama can be written is known before the images are
+  // loaded: a wrong output fails at once, not after the whole stitch.
+  if (!options.output.empty() && !CheckOutputOrReport(options.output, options.images)) {
+    return kExitFailure;
+  }
 
   // The layout's cells must hold every image; the dialog itself would only
   // say so after loading them.
@@ -104,6 +129,7 @@ int RunStitch(const Arguments& args) {
   CommandLineStitch run(options.quiet, options.answerYes);
   ReferenceHost& host = run.Host();
   if (options.lensGiven) host.OverrideLensData(options.lens);
+  host.SetMemoryLimit(options.memoryLimit);
 
   StitchRequest request;
   request.images = options.images;
@@ -119,16 +145,24 @@ int RunStitch(const Arguments& args) {
     PrintError(error);
     return kExitFailure;
   }
+  // The line tells what the user got: the panorama's size once it is
+  // written (or made, without -o), 0x0 otherwise; so it reads
+  // "result 0 WxH" with a size exactly when the command succeeds.
   int status = kExitOk;
   int width = 0;
   int height = 0;
   if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
     const RgbImage view = panorama->View();
-    width = view.width;
-    height = view.height;
-    if (!options.output.empty() && !SaveOrReport(options.output, view)) status = kExitFailure;
+    if (!options.output.empty() && !SaveImageFile(options.output, view, &error)) {
+      PrintError("the panorama of " + std::to_string(view.width) + " x " +
+                 std::to_string(view.height) + " pixels was made, but cannot write " +
+                 options.output + ": " + error);
+    } else {
+      width = view.width;
+      height = view.height;
+    }
   }
   std::printf("result %d %dx%d\n", result, width, height);
-  if (result != 0 && status == kExitOk) status = kExitFailure;
+  if (result != 0 || width == 0) status = kExitFailure;
   return status;
 }

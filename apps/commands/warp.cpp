@@ -1,9 +1,10 @@
 // rivoza warp (--to-cylinder|--from-cylinder) --angle DEG IN -o OUT
 // Maps IN onto the cylinder of the given horizontal angle of view (or back
 // from it) and writes the result to OUT in the format of its extension.
-// Prints "code WxH": the warp's return value and the size of its image
-// (0x0 when it made none).
+// Prints "code WxH": the warp's return value and the size of the image
+// written (0x0 when it made none or could not write it).
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,13 +22,24 @@ struct WarpOptions {
   float angle = 0;
   std::string input;
   std::string output;
+  std::uint64_t memoryLimit = 0;
+  bool help = false;
 };
 
 bool ParseOptions(const Arguments& args, WarpOptions* options, std::string* error) {
   int inputs = 0;
+  bool operandsOnly = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--to-cylinder" || arg == "--from-cylinder") {
+    if (operandsOnly || !IsOption(arg)) {
+      options->input = arg;
+      ++inputs;
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (IsHelpOption(arg)) {
+      options->help = true;
+      return true;
+    } else if (arg == "--to-cylinder" || arg == "--from-cylinder") {
       const Direction direction =
           arg == "--to-cylinder" ? Direction::ToCylinder : Direction::FromCylinder;
       if (options->direction != Direction::None && options->direction != direction) {
@@ -49,17 +61,16 @@ bool ParseOptions(const Arguments& args, WarpOptions* options, std::string* erro
       options->angle = static_cast<float>(degrees);
       options->hasAngle = true;
     } else if (arg == "-o") {
-      if (i + 1 >= args.size()) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
         *error = "-o needs an output file";
         return false;
       }
       options->output = args[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg == kLimitMemoryOption) {
+      if (!TakeMemoryLimit(args, &i, &options->memoryLimit, error)) return false;
+    } else {
       *error = "unknown option '" + arg + "'";
       return false;
-    } else {
-      options->input = arg;
-      ++inputs;
     }
   }
   if (options->direction == Direction::None) {
@@ -90,11 +101,14 @@ bool ParseOptions(const Arguments& args, WarpOptions* options, std::string* erro
 
 int RunWarp(const Arguments& args) {
   WarpOptions options;
+  options.memoryLimit = AvailableMemory();
   std::string error;
   if (!ParseOptions(args, &options, &error)) return UsageError("warp", error);
+  if (options.help) return ShowCommandHelp("warp");
+  if (!CheckOutputOrReport(options.output, {options.input})) return kExitFailure;
 
   ScopedImage source;
-  if (!LoadOrReport(options.input, source.get())) return kExitFailure;
+  if (!LoadOrReport(options.input, options.memoryLimit, source.get())) return kExitFailure;
 
   ScopedImage warped;
   const int code = options.direction == Direction::ToCylinder
@@ -102,13 +116,16 @@ int RunWarp(const Arguments& args) {
                        : WarpFromCylinder(warped.get(), source.get(), options.angle, nullptr, 10);
   const RgbImage& out = *warped;
   const bool made = code != kWarpFailed && out.pixels != nullptr;
-  std::printf("%d %dx%d\n", code, made ? out.width : 0, made ? out.height : 0);
-  std::fflush(stdout);
   if (!made) {
+    std::printf("%d 0x0\n", code);
+    std::fflush(stdout);
     PrintError("the image could not be warped (result " + std::to_string(code) +
                "): it needs an angle greater than 0, at least 2 x 2 pixels and memory for the "
                "result");
     return kExitFailure;
   }
-  return SaveOrReport(options.output, out) ? kExitOk : kExitFailure;
+  // As for the stitch, the size printed is that of the image written.
+  const bool written = SaveOrReport(options.output, out);
+  std::printf("%d %dx%d\n", code, written ? out.width : 0, written ? out.height : 0);
+  return written ? kExitOk : kExitFailure;
 }

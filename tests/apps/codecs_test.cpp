@@ -150,6 +150,49 @@ std::vector<LayoutCase> LayoutCases() {
   for (const png_color& c : palette) bmpPalette.insert(bmpPalette.end(), {c.blue, c.green, c.red, 0});
   std::vector<unsigned char> bgra;
   for (std::size_t k = 0; k < kRgba.size(); k += 4) bgra.insert(bgra.end(), {kRgba[k + 2], kRgba[k + 1], kRgba[k], kRgba[k + 3]});
+  // BMP layouts written byte by byte: rows as stored, padded to 4 bytes.
+  auto bmp = [](int height, int bits, std::uint32_t compression, std::vector<unsigned char> entries,
+                std::string stored) {
+    testing_files::BmpSpec spec;
+    spec.width = 3;
+    spec.height = height;
+    spec.bitsPerPixel = bits;
+    spec.compression = compression;
+    spec.palette = std::move(entries);
+    spec.pixels = std::move(stored);
+    return [spec](const std::string& p) {
+      std::ofstream(p, std::ios::binary) << testing_files::MakeBmpFile(spec);
+    };
+  };
+  std::string topDown24;
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 3; ++x) {
+      const unsigned char* rgb = &kRgb[(row * 3 + x) * 3];
+      for (int c = 2; c >= 0; --c) topDown24 += static_cast<char>(rgb[c]);
+    }
+    topDown24 += std::string(3, '\0');
+  }
+  // Red, green, blue and white for the run-length layouts; unset pixels
+  // are black.
+  const std::vector<unsigned char> runPalette = {20,  10, 250, 0, 40,  240, 30,  0,
+                                                 230, 60, 50,  0, 255, 255, 255, 0};
+  const unsigned char red[3] = {250, 10, 20}, green[3] = {30, 240, 40}, blue[3] = {50, 60, 230};
+  const unsigned char white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+  auto pixels = [](std::initializer_list<const unsigned char*> colours) {
+    std::vector<unsigned char> out;
+    for (const unsigned char* c : colours) out.insert(out.end(), c, c + 3);
+    return out;
+  };
+  // 16-bit pixels: 5-5-5 by default, 5-6-5 with bit fields (the masks
+  // follow the header, before the pixels).
+  auto little16 = [](std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    return out;
+  };
+  const std::vector<unsigned char> masks565 = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  const unsigned char fullRed[3] = {255, 0, 0}, fullGreen[3] = {0, 255, 0};
+  const unsigned char fullBlue[3] = {0, 0, 255};
 
   return {
       {"png grey 8", [=](const std::string& p) { WritePng(p, PNG_COLOR_TYPE_GRAY, 8, levels); }, Grey(kLevels)},
@@ -185,6 +228,33 @@ std::vector<LayoutCase> LayoutCases() {
       {"bmp 32-bit with alpha",
        [=](const std::string& p) { std::ofstream(p, std::ios::binary) << testing_files::MakeBmp(3, 2, {}, bgra); },
        kRgb},
+      {"bmp top-down 24-bit", bmp(-2, 24, 0, {}, topDown24), kRgb},
+      {"bmp top-down palette",
+       bmp(-2, 8, 0, bmpPalette, std::string("\x00\x01\x02\x00\x03\x02\x01\x00", 8)), paletteRgb},
+      // Bottom row first: a run of two, a run of one, end of line; then
+      // three pixels as they are (padded to 16 bits) and end of bitmap.
+      {"bmp rle8 runs and pixels",
+       bmp(2, 8, 1, runPalette,
+           std::string("\x02\x01\x01\x02\x00\x00" "\x00\x03\x00\x03\x00\x00" "\x00\x01", 14)),
+       pixels({red, white, red, green, green, blue})},
+      // One pixel, a move one right and one up, one pixel, end of bitmap.
+      {"bmp rle8 with a move",
+       bmp(2, 8, 1, runPalette,
+           std::string("\x01\x02" "\x00\x02\x01\x01" "\x01\x00" "\x00\x01", 10)),
+       pixels({black, black, red, blue, black, black})},
+      {"bmp top-down rle8",
+       bmp(-2, 8, 1, runPalette, std::string("\x03\x00\x00\x00\x02\x03\x01\x01\x00\x01", 10)),
+       pixels({red, red, red, white, white, green})},
+      // Runs alternate two indices; pixels as they are are packed two a byte.
+      {"bmp rle4 runs and pixels",
+       bmp(2, 4, 2, runPalette, std::string("\x03\x12\x00\x00" "\x00\x03\x03\x00" "\x00\x01", 10)),
+       pixels({red, white, red, green, blue, green})},
+      {"bmp 16-bit 5-5-5",
+       bmp(2, 16, 0, {}, little16({0x7C00, 0x03E0, 0x001F, 0, 0x7FFF, 0, 0x7C00, 0})),
+       pixels({white, black, fullRed, fullRed, fullGreen, fullBlue})},
+      {"bmp 16-bit bit fields 5-6-5",
+       bmp(2, 16, 3, masks565, little16({0xF800, 0x07E0, 0x001F, 0, 0xFFFF, 0, 0xF800, 0})),
+       pixels({white, black, fullRed, fullRed, fullGreen, fullBlue})},
   };
 }
 
@@ -200,6 +270,77 @@ TEST(CodecsTest, EveryLayoutBecomesTwentyFourBitRgbWithTheStoredColours) {
     ASSERT_EQ(image->height, 2) << c.name;
     ASSERT_EQ(image->byteSize, 18u) << c.name;
     EXPECT_EQ(Bytes(*image), c.expected) << c.name;
+  }
+}
+
+TEST(CodecsTest, CmykJpegsBecomeRgbInkByInk) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> cmyk;  // one pixel's samples as stored
+    bool adobeMarker;
+    bool ycck;
+    int red, green, blue;
+  };
+  // Each colour's paper share times the paper share of black:
+  // 255 x (1 - C) x (1 - K). Adobe's files store 255 for no ink.
+  const Case cases[] = {
+      {"magenta and yellow make red", {0, 255, 255, 0}, false, false, 255, 0, 0},
+      {"inks with black", {100, 50, 0, 50}, false, false, 125, 165, 205},
+      {"Adobe, inverted", {155, 205, 255, 205}, true, false, 125, 165, 205},
+      {"Adobe, YCCK", {155, 205, 255, 205}, true, true, 125, 165, 205},
+      {"Adobe, black only", {255, 255, 255, 127}, true, false, 127, 127, 127},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> samples;
+    for (int k = 0; k < 16 * 16; ++k) samples.insert(samples.end(), c.cmyk.begin(), c.cmyk.end());
+    const std::string path = dir.File("cmyk.jpg");
+    testing_files::WriteCmykJpeg(path, 16, 16, samples, c.adobeMarker, c.ycck);
+    OwnedImage image;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(path, image.get(), &error)) << c.name << ": " << error;
+    ASSERT_EQ(image->width, 16) << c.name;
+    // A flat colour at quality 100 comes back within a step or two.
+    const unsigned char* middle = image.At(8, 8);
+    EXPECT_NEAR(middle[0], c.red, 3) << c.name;
+    EXPECT_NEAR(middle[1], c.green, 3) << c.name;
+    EXPECT_NEAR(middle[2], c.blue, 3) << c.name;
+  }
+}
+
+TEST(CodecsTest, LayoutsThatStayUnsupportedAreNamed) {
+  ScratchDir dir;
+  testing_files::BmpSpec spec;
+  spec.width = 2;
+  spec.height = 2;
+  spec.pixels = std::string(64, '\x11');
+  auto withBmp = [&](int bits, std::uint32_t compression) {
+    testing_files::BmpSpec changed = spec;
+    changed.bitsPerPixel = bits;
+    changed.compression = compression;
+    return testing_files::MakeBmpFile(changed);
+  };
+  std::string os2 = withBmp(24, 0);
+  os2[14] = 64;  // the OS/2 2.x information header
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"embedded.bmp", withBmp(0, 4), "unsupported BMP: an embedded JPEG image"},
+      {"embedded-png.bmp", withBmp(0, 5), "unsupported BMP: an embedded PNG image"},
+      {"alpha-fields.bmp", withBmp(32, 6), "unsupported BMP: bit fields with an alpha mask"},
+      {"two-bits.bmp", withBmp(2, 0), "unsupported BMP: 2 bits per pixel"},
+      {"os2.bmp", os2, "unsupported BMP: information header of 64 bytes"},
+      {"rle8-at-24.bmp", withBmp(24, 1), "corrupt BMP: run-length compression with 24 bits"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir.File(c.name), std::ios::binary) << c.bytes;
+    OwnedImage image;
+    std::string error;
+    EXPECT_FALSE(LoadImageFile(dir.File(c.name), image.get(), &error)) << c.name;
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.name << ": " << error;
   }
 }
 
@@ -283,6 +424,31 @@ TEST(CodecsTest, TiffOrientationTagGivesUprightPixels) {
     EXPECT_EQ(facts.storedWidth, 5);
     EXPECT_EQ(facts.storedHeight, 3);
     EXPECT_FALSE(facts.exif.present);
+  }
+}
+
+// Strips of 4 rows and tiles of 16 x 16 pixels, read a band at a time,
+// give the same upright image as the definition, whatever the orientation.
+TEST(CodecsTest, TiffStripsAndTilesAreReadBandByBand) {
+  ScratchDir dir;
+  const OwnedImage stored = MakeNoise(37, 30, 13);
+  for (int tileSize : {0, 16}) {
+    for (int orientation : {1, 3, 6}) {
+      testing_files::TiffSpec spec;
+      spec.width = 37;
+      spec.height = 30;
+      spec.orientation = orientation;
+      spec.tileSize = tileSize;
+      spec.samples = Bytes(*stored);
+      const std::string path = dir.File("bands.tif");
+      testing_files::WriteTiff(path, spec);
+      OwnedImage image;
+      std::string error;
+      ASSERT_TRUE(LoadImageFile(path, image.get(), &error)) << error;
+      const OwnedImage expected = UprightByDefinition(stored, orientation);
+      ASSERT_EQ(image->width, expected->width);
+      EXPECT_EQ(Bytes(*image), Bytes(*expected)) << "tiles " << tileSize << ", " << orientation;
+    }
   }
 }
 

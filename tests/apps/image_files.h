@@ -1,14 +1,17 @@
 // Image files written byte by byte or through the codec libraries directly,
-// for tests of the reference host's reading: JPEGs with an EXIF block, PNGs
-// and TIFFs of every layout the readers must convert, and BMPs with a
-// palette or an alpha channel.
+// for tests of the reference host's reading: JPEGs with an EXIF block or
+// CMYK samples, PNGs and TIFFs of every layout the readers must convert,
+// BMPs of every layout, and files whose headers claim more than their data
+// holds.
 #pragma once
 
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +189,7 @@ struct TiffSpec {
   std::string model;                    // Model tag; empty: none
   double focalLength = 0;               // EXIF directory entries; 0: no EXIF directory
   int focal35 = 0;
+  int tileSize = 0;                     // square tiles of this size; 0: strips of 4 rows
 };
 
 inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
@@ -197,7 +201,7 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+  if (spec.tileSize == 0) TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
   if (spec.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, spec.orientation);
   if (spec.extraSample >= 0) {
     const std::uint16_t kind = static_cast<std::uint16_t>(spec.extraSample);
@@ -209,8 +213,27 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
   }
   const std::size_t stride = spec.samples.size() / static_cast<std::size_t>(spec.height);
+  if (spec.tileSize > 0) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileSize);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tileSize);
+    const std::size_t pixelBytes = stride / static_cast<std::size_t>(spec.width);
+    const std::size_t tileStride = pixelBytes * static_cast<std::size_t>(spec.tileSize);
+    std::vector<unsigned char> tile(tileStride * static_cast<std::size_t>(spec.tileSize));
+    for (int top = 0; top < spec.height; top += spec.tileSize) {
+      for (int left = 0; left < spec.width; left += spec.tileSize) {
+        std::fill(tile.begin(), tile.end(), 0);
+        for (int y = top; y < std::min(top + spec.tileSize, spec.height); ++y) {
+          const std::size_t columns = std::min(spec.tileSize, spec.width - left) * pixelBytes;
+          std::memcpy(tile.data() + (y - top) * tileStride,
+                      spec.samples.data() + y * stride + left * pixelBytes, columns);
+        }
+        TIFFWriteTile(tiff, tile.data(), static_cast<std::uint32_t>(left),
+                      static_cast<std::uint32_t>(top), 0, 0);
+      }
+    }
+  }
   std::vector<unsigned char> row(stride);
-  for (int y = 0; y < spec.height; ++y) {
+  for (int y = 0; y < spec.height && spec.tileSize == 0; ++y) {
     std::memcpy(row.data(), spec.samples.data() + static_cast<std::size_t>(y) * stride, stride);
     TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0);
   }
@@ -230,11 +253,152 @@ inline void WriteTiff(const std::string& path, const TiffSpec& spec) {
   TIFFClose(tiff);
 }
 
-// ---- BMP ----
+// CMYK samples (four a pixel, rows top first) as a JPEG (quality 100).
+// With an Adobe marker the samples are stored as given, which readers take
+// as inverted (255 for no ink), the way Adobe's programs write them; ycck
+// stores them as YCCK, which needs the marker.
+inline void WriteCmykJpeg(const std::string& path, int width, int height,
+                          const std::vector<unsigned char>& samples, bool adobeMarker, bool ycck) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  if (ycck) jpeg_set_colorspace(&info, JCS_YCCK);
+  info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(samples.data()) + info.next_scanline * width * 4;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(file);
+}
+
+// ---- Bytes ----
 
 inline void PutLittle(std::string* out, std::uint32_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
 }
+
+inline void PutBig(std::string* out, std::uint32_t value) {
+  for (int k = 3; k >= 0; --k) out->push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+inline std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// ---- TIFF byte by byte ----
+
+// A little-endian TIFF with its directory first, then one strip per entry
+// of strips: 8-bit samples, chunky, no EXIF. Writing it by hand lets the
+// strips be cut off with the directory intact, and the size be any claim.
+struct TiffBytesSpec {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int samplesPerPixel = 3;
+  int compression = COMPRESSION_NONE;
+  std::uint32_t rowsPerStrip = 0;   // 0: height
+  std::vector<std::string> strips;  // the data of each strip as stored
+};
+
+inline std::string MakeTiffBytes(const TiffBytesSpec& spec) {
+  const std::uint32_t strips = static_cast<std::uint32_t>(spec.strips.size());
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  // Offsets and byte counts of several strips live in arrays after the
+  // directory; one strip's fit in the entry itself.
+  const int entryCount = 9;
+  const std::uint32_t directoryEnd = 8 + 2 + entryCount * 12 + 4;
+  const std::uint32_t arrays = strips > 1 ? 8 * strips : 0;
+  const std::uint32_t bitsArray = spec.samplesPerPixel > 2 ? 2 * spec.samplesPerPixel : 0;
+  std::uint32_t dataAt = directoryEnd + arrays + bitsArray;
+  std::vector<std::uint32_t> offsets;
+  for (const std::string& strip : spec.strips) {
+    offsets.push_back(dataAt);
+    dataAt += static_cast<std::uint32_t>(strip.size());
+  }
+  const std::uint32_t offsetsAt = directoryEnd;
+  const std::uint32_t countsAt = directoryEnd + 4 * strips;
+  const std::uint32_t bitsAt = directoryEnd + arrays;
+  const std::uint32_t samples = static_cast<std::uint32_t>(spec.samplesPerPixel);
+  const Entry entries[entryCount] = {
+      {256, 4, 1, spec.width},
+      {257, 4, 1, spec.height},
+      {258, 3, samples, samples > 2 ? bitsAt : 8},
+      {259, 3, 1, static_cast<std::uint32_t>(spec.compression)},
+      {262, 3, 1, samples >= 3 ? 2u : 1u},
+      {273, 4, strips, strips > 1 ? offsetsAt : offsets.at(0)},
+      {277, 3, 1, samples},
+      {278, 4, 1, spec.rowsPerStrip != 0 ? spec.rowsPerStrip : spec.height},
+      {279, 4, strips,
+       strips > 1 ? countsAt : static_cast<std::uint32_t>(spec.strips.at(0).size())},
+  };
+  std::string bytes = "II*";
+  bytes.push_back('\0');
+  PutLittle(&bytes, 8, 4);
+  PutLittle(&bytes, entryCount, 2);
+  for (const Entry& entry : entries) {
+    PutLittle(&bytes, entry.tag, 2);
+    PutLittle(&bytes, entry.type, 2);
+    PutLittle(&bytes, entry.count, 4);
+    PutLittle(&bytes, entry.value, entry.type == 3 && entry.count == 1 ? 2 : 4);
+    if (entry.type == 3 && entry.count == 1) PutLittle(&bytes, 0, 2);
+  }
+  PutLittle(&bytes, 0, 4);  // no next directory
+  if (strips > 1) {
+    for (std::uint32_t offset : offsets) PutLittle(&bytes, offset, 4);
+    for (const std::string& strip : spec.strips) {
+      PutLittle(&bytes, static_cast<std::uint32_t>(strip.size()), 4);
+    }
+  }
+  for (std::uint32_t k = 0; k < (bitsArray > 0 ? samples : 0); ++k) PutLittle(&bytes, 8, 2);
+  for (const std::string& strip : spec.strips) bytes += strip;
+  return bytes;
+}
+
+// ---- PNG byte by byte ----
+
+inline void PutPngChunk(std::string* out, const char* type, const std::string& data) {
+  PutBig(out, static_cast<std::uint32_t>(data.size()));
+  const std::string typed = std::string(type, 4) + data;
+  out->append(typed);
+  PutBig(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
+}
+
+// An 8-bit RGB PNG whose header claims width x height and whose IDAT chunk
+// holds the given data.
+inline std::string MakePngBytes(std::uint32_t width, std::uint32_t height,
+                                const std::string& idat) {
+  std::string bytes = "\x89PNG\r\n\x1A\n";
+  std::string header;
+  PutBig(&header, width);
+  PutBig(&header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no interlace
+  PutPngChunk(&bytes, "IHDR", header);
+  PutPngChunk(&bytes, "IDAT", idat);
+  PutPngChunk(&bytes, "IEND", "");
+  return bytes;
+}
+
+// ---- BMP ----
 
 // A bottom-up BMP with a 40-byte info header: 8 bits per pixel with the
 // palette (B, G, R, 0 quads), or 32 bits (B, G, R, A) when palette is empty.
@@ -267,6 +431,39 @@ inline std::string MakeBmp(int width, int height, const std::vector<unsigned cha
     bmp.append(row, row + width * pixelBytes);
     bmp.append(static_cast<std::size_t>(rowBytes - width * pixelBytes), '\0');
   }
+  return bmp;
+}
+
+// A BMP of any layout with a 40-byte information header: rows are given as
+// stored (padded, in storage order), or run-length data for RLE8 and RLE4.
+struct BmpSpec {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: top-down
+  int bitsPerPixel = 24;
+  std::uint32_t compression = 0;
+  std::vector<unsigned char> palette;  // B, G, R, 0 quads
+  std::string pixels;                  // as stored after the palette
+};
+
+inline std::string MakeBmpFile(const BmpSpec& spec) {
+  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(spec.palette.size());
+  std::string bmp = "BM";
+  PutLittle(&bmp, offset + static_cast<std::uint32_t>(spec.pixels.size()), 4);
+  PutLittle(&bmp, 0, 4);
+  PutLittle(&bmp, offset, 4);
+  PutLittle(&bmp, 40, 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(spec.width), 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(spec.height), 4);
+  PutLittle(&bmp, 1, 2);
+  PutLittle(&bmp, static_cast<std::uint32_t>(spec.bitsPerPixel), 2);
+  PutLittle(&bmp, spec.compression, 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(spec.pixels.size()), 4);
+  PutLittle(&bmp, 2835, 4);
+  PutLittle(&bmp, 2835, 4);
+  PutLittle(&bmp, static_cast<std::uint32_t>(spec.palette.size() / 4), 4);
+  PutLittle(&bmp, 0, 4);
+  bmp.append(spec.palette.begin(), spec.palette.end());
+  bmp += spec.pixels;
   return bmp;
 }
 

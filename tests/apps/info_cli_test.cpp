@@ -162,7 +162,7 @@ TEST_F(InfoCliTest, BadFilesAreErrorsNamingTheFile) {
   };
   const Case cases[] = {
       {"truncated.jpg", half("good.jpg"), "JPEG"},
-      {"empty.jpg", "", "not a JPEG, PNG, TIFF or BMP image"},
+      {"empty.jpg", "", "empty file"},
       {"list.jpg", "eggs, milk, bread\n", "not a JPEG, PNG, TIFF or BMP image"},
       {"truncated.tif", half("good.tif"), "TIFF"},
       {"truncated.bmp", half("good.bmp"), "BMP"},
