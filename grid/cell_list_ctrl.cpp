@@ -308,7 +308,7 @@ void CCellListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result) {
 }
 
 const MessageMap* CCellListCtrl::GetMessageMap() const {
-  static const MessageMap map(CListCtrl::GetMessageMap(), {
+  static const MessageMap& map = *new MessageMap(CListCtrl::GetMessageMap(), {
       MapNotifyReflect(LVN_KEYDOWN, &CCellListCtrl::OnKeyDown),
       MapNotifyReflect(NM_RCLICK, &CCellListCtrl::OnRightClick),
       MapNotifyReflect(NM_CUSTOMDRAW, &CCellListCtrl::OnCustomDraw),

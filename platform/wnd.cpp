@@ -231,7 +231,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 const MessageMap* CWnd::GetMessageMap() const {
-  static const MessageMap map(nullptr, {});
+  static const MessageMap& map = *new MessageMap(nullptr, {});
   return &map;
 }
 

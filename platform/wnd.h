@@ -10,12 +10,16 @@
 // Message maps are tables built once per class:
 //
 //   const MessageMap* CMyDlg::GetMessageMap() const {
-//     static const MessageMap map(CDialog::GetMessageMap(), {
+//     static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
 //         MapMessage(WM_USER + 1, &CMyDlg::OnShowMessage),
 //         MapCommand(4002, &CMyDlg::OnSettings),
 //     });
 //     return &map;
 //   }
+//
+// The tables are made on first use and never destroyed: a window may still
+// get messages while a module's static objects are being destroyed (a
+// component unloaded with its dialog open closes the dialog then).
 //
 // A window's messages are handled in the module state (platform/resource.h)
 // that was current when the object made or subclassed it, as a component's

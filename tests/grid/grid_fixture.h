@@ -135,7 +135,7 @@ class ObservedGrid : public CCellListCtrl {
   std::vector<int> paintedItems;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CCellListCtrl::GetMessageMap(), {
+    static const MessageMap& map = *new MessageMap(CCellListCtrl::GetMessageMap(), {
         MapNotifyReflect(NM_CUSTOMDRAW, &ObservedGrid::OnObservedDraw),
     });
     return &map;
@@ -169,7 +169,7 @@ class GridDialog : public CDialog {
     return TRUE;
   }
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CDialog::GetMessageMap(), {
+    static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
         MapMessage(WM_SHOW_GRID_MESSAGE, &GridDialog::OnShowMessage),
     });
     return &map;

@@ -52,7 +52,7 @@ class CSettingsDlg : public CDialog {
   int m_balanceClicks = 0;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CDialog::GetMessageMap(), {
+    static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
         MapCommand(kBalanceCheck, &CSettingsDlg::OnBalance),
     });
     return &map;
@@ -385,7 +385,7 @@ class CCountingWnd : public CWnd {
   std::vector<UINT> seen;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CWnd::GetMessageMap(), {
+    static const MessageMap& map = *new MessageMap(CWnd::GetMessageMap(), {
         MapMessage(WM_USER + 5, &CCountingWnd::OnUser5),
     });
     return &map;

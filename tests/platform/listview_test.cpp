@@ -555,7 +555,7 @@ class CGridCtrl : public CListCtrl {
   std::vector<int> drawnItems;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CListCtrl::GetMessageMap(),
+    static const MessageMap& map = *new MessageMap(CListCtrl::GetMessageMap(),
                                 {
                                     MapNotifyReflect(LVN_KEYDOWN, &CGridCtrl::OnKeyDown),
                                     MapNotifyReflect(NM_RCLICK, &CGridCtrl::OnRightClick),

@@ -49,7 +49,7 @@ class CCommandWnd : public CWnd {
   std::vector<UINT> commands;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap map(CWnd::GetMessageMap(), {
+    static const MessageMap& map = *new MessageMap(CWnd::GetMessageMap(), {
         MapCommand(kProperties, &CCommandWnd::OnProperties),
         MapCommandRange(kBrowse, kRemove, &CCommandWnd::OnCellCommand),
     });
