@@ -136,10 +136,10 @@ LRESULT CProgressDlg::OnSetPos(WPARAM wParam, LPARAM) {
 LRESULT CProgressDlg::OnCheckCancel(WPARAM, LPARAM) { return IsCancelled() ? 1 : 0; }
 
 const MessageMap* CProgressDlg::GetMessageMap() const {
-  static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
+  static const MessageMap& map = KeepMessageMap(new MessageMap(CDialog::GetMessageMap(), {
       MapMessage(WM_PROGRESS_GETPOS, &CProgressDlg::OnGetPos),
       MapMessage(WM_PROGRESS_SETPOS, &CProgressDlg::OnSetPos),
       MapMessage(WM_PROGRESS_CHECKCANCEL, &CProgressDlg::OnCheckCancel),
-  });
+  }));
   return &map;
 }

@@ -63,7 +63,7 @@ void CStitchDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 const MessageMap* CStitchDlg::GetMessageMap() const {
-  static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
+  static const MessageMap& map = KeepMessageMap(new MessageMap(CDialog::GetMessageMap(), {
       MapCommand(IDC_SETTINGS, &CStitchDlg::OnSettings),
       MapCommand(IDC_NO_GAPS, &CStitchDlg::OnNoGaps),
       MapMessage(WM_SHOW_GRID_MESSAGE, &CStitchDlg::OnShowMessage),
@@ -71,7 +71,7 @@ const MessageMap* CStitchDlg::GetMessageMap() const {
       MapMessage(WM_SIZE, &CStitchDlg::OnSize),
       MapCommand(IDC_SMALL_CELLS, &CStitchDlg::OnCellSize),
       MapCommand(IDC_LARGE_CELLS, &CStitchDlg::OnCellSize),
-  });
+  }));
   return &map;
 }
 

@@ -308,7 +308,7 @@ void CCellListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result) {
 }
 
 const MessageMap* CCellListCtrl::GetMessageMap() const {
-  static const MessageMap& map = *new MessageMap(CListCtrl::GetMessageMap(), {
+  static const MessageMap& map = KeepMessageMap(new MessageMap(CListCtrl::GetMessageMap(), {
       MapNotifyReflect(LVN_KEYDOWN, &CCellListCtrl::OnKeyDown),
       MapNotifyReflect(NM_RCLICK, &CCellListCtrl::OnRightClick),
       MapNotifyReflect(NM_CUSTOMDRAW, &CCellListCtrl::OnCustomDraw),
@@ -318,7 +318,7 @@ const MessageMap* CCellListCtrl::GetMessageMap() const {
       MapCommand(ID_CELL_BROWSE, &CCellListCtrl::OnBrowse),
       MapCommand(ID_CELL_SELECT_ALL, &CCellListCtrl::OnSelectAll),
       MapMessage(WM_TIMER, &CCellListCtrl::OnTimer),
-  });
+  }));
   return &map;
 }
 

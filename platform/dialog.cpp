@@ -262,10 +262,10 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 const MessageMap* CDialog::GetMessageMap() const {
-  static const MessageMap& map = *new MessageMap(CWnd::GetMessageMap(), {
+  static const MessageMap& map = KeepMessageMap(new MessageMap(CWnd::GetMessageMap(), {
       MapMessage(WM_INITDIALOG, &CDialog::HandleInitDialog),
       MapCommand(IDOK, &CDialog::OnOK),
       MapCommand(IDCANCEL, &CDialog::OnCancel),
-  });
+  }));
   return &map;
 }

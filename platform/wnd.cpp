@@ -44,6 +44,13 @@ bool MessageMapEntry::Matches(UINT msg, WPARAM wParam, LPARAM lParam) const {
   return HIWORD(wParam) == code && id >= firstId && id <= lastId;
 }
 
+const MessageMap& KeepMessageMap(MessageMap* map) {
+  // Never destroyed, and reachable from here to the end of the program.
+  static auto* kept = new std::vector<std::unique_ptr<MessageMap>>;
+  kept->emplace_back(map);
+  return *map;
+}
+
 const MessageMapEntry* MessageMap::Find(UINT message, WPARAM wParam, LPARAM lParam) const {
   for (const MessageMap* map = this; map != nullptr; map = map->m_base) {
     for (const MessageMapEntry& entry : map->m_entries) {
@@ -231,7 +238,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 const MessageMap* CWnd::GetMessageMap() const {
-  static const MessageMap& map = *new MessageMap(nullptr, {});
+  static const MessageMap& map = KeepMessageMap(new MessageMap(nullptr, {}));
   return &map;
 }
 

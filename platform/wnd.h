@@ -10,10 +10,10 @@
 // Message maps are tables built once per class:
 //
 //   const MessageMap* CMyDlg::GetMessageMap() const {
-//     static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
+//     static const MessageMap& map = KeepMessageMap(new MessageMap(CDialog::GetMessageMap(), {
 //         MapMessage(WM_USER + 1, &CMyDlg::OnShowMessage),
 //         MapCommand(4002, &CMyDlg::OnSettings),
-//     });
+//     }));
 //     return &map;
 //   }
 //
@@ -60,6 +60,11 @@ struct MessageMapEntry {
   // (WM_NOTIFY) control ID, read from lParam.
   bool Matches(UINT msg, WPARAM wParam, LPARAM lParam = 0) const;
 };
+
+class MessageMap;
+// Takes map into the platform's keeping for the life of the program and
+// returns it.
+const MessageMap& KeepMessageMap(MessageMap* map);
 
 class MessageMap {
  public:

@@ -135,9 +135,9 @@ class ObservedGrid : public CCellListCtrl {
   std::vector<int> paintedItems;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CCellListCtrl::GetMessageMap(), {
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CCellListCtrl::GetMessageMap(), {
         MapNotifyReflect(NM_CUSTOMDRAW, &ObservedGrid::OnObservedDraw),
-    });
+    }));
     return &map;
   }
 
@@ -169,9 +169,9 @@ class GridDialog : public CDialog {
     return TRUE;
   }
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CDialog::GetMessageMap(), {
         MapMessage(WM_SHOW_GRID_MESSAGE, &GridDialog::OnShowMessage),
-    });
+    }));
     return &map;
   }
 

@@ -52,9 +52,9 @@ class CSettingsDlg : public CDialog {
   int m_balanceClicks = 0;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CDialog::GetMessageMap(), {
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CDialog::GetMessageMap(), {
         MapCommand(kBalanceCheck, &CSettingsDlg::OnBalance),
-    });
+    }));
     return &map;
   }
 
@@ -385,9 +385,9 @@ class CCountingWnd : public CWnd {
   std::vector<UINT> seen;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CWnd::GetMessageMap(), {
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CWnd::GetMessageMap(), {
         MapMessage(WM_USER + 5, &CCountingWnd::OnUser5),
-    });
+    }));
     return &map;
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {

@@ -555,12 +555,12 @@ class CGridCtrl : public CListCtrl {
   std::vector<int> drawnItems;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CListCtrl::GetMessageMap(),
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CListCtrl::GetMessageMap(),
                                 {
                                     MapNotifyReflect(LVN_KEYDOWN, &CGridCtrl::OnKeyDown),
                                     MapNotifyReflect(NM_RCLICK, &CGridCtrl::OnRightClick),
                                     MapNotifyReflect(NM_CUSTOMDRAW, &CGridCtrl::OnCustomDraw),
-                                });
+                                }));
     return &map;
   }
 

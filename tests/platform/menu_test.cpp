@@ -49,10 +49,10 @@ class CCommandWnd : public CWnd {
   std::vector<UINT> commands;
 
   const MessageMap* GetMessageMap() const override {
-    static const MessageMap& map = *new MessageMap(CWnd::GetMessageMap(), {
+    static const MessageMap& map = KeepMessageMap(new MessageMap(CWnd::GetMessageMap(), {
         MapCommand(kProperties, &CCommandWnd::OnProperties),
         MapCommandRange(kBrowse, kRemove, &CCommandWnd::OnCellCommand),
-    });
+    }));
     return &map;
   }
 
