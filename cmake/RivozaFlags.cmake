@@ -4,16 +4,24 @@
 # of a kernel: no contraction into fused multiply-add, no fast-math, and no
 # -march=native (hot kernels choose their instruction set at run time).
 add_compile_options(-ffp-contract=off -fno-fast-math)
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                    -Wcast-align -Wimplicit-fallthrough)
+set(RIVOZA_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                         -Wcast-align -Wimplicit-fallthrough)
 if(RIVOZA_WERROR)
-  add_compile_options(-Werror)
+  list(APPEND RIVOZA_WARNING_FLAGS -Werror)
 endif()
+add_compile_options(${RIVOZA_WARNING_FLAGS})
 
+# Kept in variables as well: programs built apart from this tree against its
+# installation (the example host in the tests) need the same flags, and a
+# sanitized library can be loaded only into a sanitized program.
+set(RIVOZA_SANITIZER_COMPILE_FLAGS)
+set(RIVOZA_SANITIZER_LINK_FLAGS)
 if(RIVOZA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  set(RIVOZA_SANITIZER_COMPILE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+                                     -fno-sanitize-recover=undefined)
+  set(RIVOZA_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+  add_compile_options(${RIVOZA_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${RIVOZA_SANITIZER_LINK_FLAGS})
 endif()
 
 # Shared libraries that are loaded and unloaded at run time (the component,
