@@ -238,7 +238,7 @@ void PaintProgress(HWND hwnd, HDC dc, int low, int high, int position) {
   const int block = std::max(2, height * 2 / 3);
   const HBRUSH brush = GetSysColorBrush(COLOR_HIGHLIGHT);
   for (int x = inside.left; x < end; x += block + kProgressBlockGap) {
-    const RECT piece{x, inside.top, std::min(x + block, inside.right), inside.bottom};
+    const RECT piece{x, inside.top, std::min(x + block, end), inside.bottom};
     FillRect(dc, &piece, brush);
   }
 }

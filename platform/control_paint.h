@@ -37,6 +37,7 @@ void PaintStatic(HWND hwnd, HDC dc, HICON icon);
 // the text on one line from the left, vertically centred.
 void PaintEdit(HWND hwnd, HDC dc);
 
-// A sunken frame with blocks of COLOR_HIGHLIGHT from the left, as far as the
-// position is through the range.
+// A sunken frame with blocks of COLOR_HIGHLIGHT (two thirds of the inside's
+// height wide, two pixels apart) from the left, as far as the position is
+// through the range; the last block is cut there.
 void PaintProgress(HWND hwnd, HDC dc, int low, int high, int position);

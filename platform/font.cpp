@@ -125,7 +125,7 @@ bool Available() { return Open(State()); }
 void SetFamily(const std::string& family) {
   FontState& state = State();
   state.Close();
-  state.family = family;
+  state.family = family.empty() ? kDefaultFamily : family;
 }
 
 std::string FontFile() {

@@ -34,8 +34,8 @@ const Glyph* FindGlyph(char32_t codepoint);
 // True when the font was found (looking for it if nobody has yet).
 bool Available();
 
-// The family to look for instead of DejaVu Sans, for tests; the next glyph
-// asked for looks again.
+// The family to look for instead of DejaVu Sans (empty: DejaVu Sans), for
+// tests; the next glyph asked for looks again.
 void SetFamily(const std::string& family);
 
 // The font's file, empty without a font.

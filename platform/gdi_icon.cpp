@@ -102,8 +102,8 @@ Picture MakeStockPicture(UINT id) {
         const double half = (y - 2.0) * 14.0 / 27.0;
         return std::fabs(x - 16.0) <= half;
       });
-      PaintPattern(picture, RGB(0, 0, 0), 13, 9,
-                   {".##.", "####", "####", ".##.", ".##.", ".##.", "....", ".##.", ".##."});
+      PaintPattern(picture, RGB(0, 0, 0), 14, 9,
+                   {"##", "##", "##", "##", "##", "##", "..", "##", "##"});
       break;
     case 32516:  // IDI_ASTERISK: a blue disc with a white i
       PaintShape(picture, RGB(40, 90, 190), InDisc);

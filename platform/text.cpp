@@ -255,3 +255,7 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size) {
 }
 
 bool TextFontAvailable() { return text_font::Available(); }
+
+void SetTextFontFamily(const char* family) {
+  text_font::SetFamily(family != nullptr ? family : "");
+}

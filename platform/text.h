@@ -60,3 +60,7 @@ BOOL GetTextExtentPoint32(HDC dc, const char* text, int count, SIZE* size);
 
 // True when the font was found.
 bool TextFontAvailable();
+
+// Tests: the font family to look for instead of DejaVu Sans (null: DejaVu
+// Sans again); the next text call looks for it.
+void SetTextFontFamily(const char* family);
