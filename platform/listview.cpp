@@ -52,6 +52,7 @@ struct ListView {
   int anchor = -1;  // the last item clicked without Shift: where Shift ranges start
   Press press;
   bool rightPressed = false;
+  int painting = -1;  // the item whose custom drawing is under way
 
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(int index) const { return index >= 0 && index < Count(); }
@@ -117,6 +118,10 @@ void InvalidateItem(HWND hwnd, const ListView& view, int index) {
   const RECT bounds = ClientItemRect(view, index, LVIR_BOUNDS);
   InvalidateRect(hwnd, &bounds, TRUE);
 }
+
+// True while the item's custom drawing is under way: its label is drawn
+// next, with the text its handler leaves, so a new text needs no repaint.
+bool LabelDrawnNext(const ListView& view, int index) { return index == view.painting; }
 
 void InvalidateList(HWND hwnd) {
   if (IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
@@ -406,7 +411,9 @@ void Paint(HWND hwnd, ListView& view) {
         itemDraw.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
                                    ((item.state & LVIS_FOCUSED) != 0 ? CDIS_FOCUS : 0);
         itemDraw.nmcd.lItemlParam = item.data;
+        view.painting = i;
         itemAnswer = Notify(hwnd, itemDraw.nmcd.hdr, NM_CUSTOMDRAW);
+        view.painting = -1;
         if (!IsWindow(hwnd)) {
           EndPaint(hwnd, &paint);
           return;
@@ -661,7 +668,8 @@ LRESULT SetItem(HWND hwnd, ListView& view, const LVITEM* item) {
   if ((item->mask & LVIF_TEXT) != 0) target.text = item->pszText != nullptr ? item->pszText : "";
   if ((item->mask & LVIF_PARAM) != 0) target.data = item->lParam;
   if ((item->mask & LVIF_IMAGE) != 0) target.image = item->iImage;
-  if (target.text != before.text || target.image != before.image) {
+  if (target.image != before.image ||
+      (target.text != before.text && !LabelDrawnNext(view, item->iItem))) {
     InvalidateItem(hwnd, view, item->iItem);
   }
   if ((item->mask & LVIF_STATE) != 0) {
@@ -739,7 +747,7 @@ LRESULT HandleMessage(HWND hwnd, ListView& view, UINT message, WPARAM wParam, LP
       const std::string old = std::exchange(text, item->pszText != nullptr ? item->pszText : "");
       // Only a change repaints: a custom-draw handler may set the text it
       // already has on every paint.
-      if (text != old) InvalidateItem(hwnd, view, index);
+      if (text != old && !LabelDrawnNext(view, index)) InvalidateItem(hwnd, view, index);
       return TRUE;
     }
     case LVM_SETITEMSTATE: {

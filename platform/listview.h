@@ -73,7 +73,9 @@
 // bounds; moving an item, its old and new bounds; inserting or deleting
 // items, a new image list, scrolling and new scroll bars the whole control
 // (the bars its frame too); LVM_REDRAWITEMS invalidates the items' bounds.
-// Setting what an item already has invalidates nothing.
+// Setting what an item already has invalidates nothing, and neither does a
+// change of the item being painted made by its custom-draw handler (its
+// label is drawn next, as the handler left it).
 //
 // Notifications go to the parent window as WM_NOTIFY with wParam the
 // control's ID.

@@ -619,9 +619,11 @@ TEST_F(ListViewTest, TheSubclassingControlHandlesItsReflectedNotifications) {
   // custom draw.
   PumpMessages();
   grid.drawnItems.clear();
+  ASSERT_TRUE(grid.SetItemText(2, 0, "other.jpg"));  // the handler sets it back
   grid.RedrawItems(2, 2);
   PumpMessages();
-  EXPECT_EQ(grid.drawnItems, std::vector<int>{2});
+  EXPECT_EQ(grid.drawnItems, std::vector<int>{2})
+      << "the label set while the item paints is drawn then, not painted again";
   EXPECT_EQ(grid.GetItemText(2, 0), "cell.jpg");
   EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE));
 
