@@ -186,7 +186,8 @@ bool DrawingTarget(const DeviceContext& dc, Canvas* canvas, RECT* clip) {
     case DeviceContext::Kind::kScreen:
       return false;
     case DeviceContext::Kind::kWindow:
-      if (!IsWindow(dc.window)) return false;
+      // A hidden window shows nowhere: its surface is not even made.
+      if (!IsWindow(dc.window) || IsRectEmpty(&dc.area)) return false;
       *canvas = WindowSurfaceCanvas(dc.top);
       *clip = dc.area;
       break;

@@ -391,9 +391,9 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 
 // ---------------------------------------------------------------------------
-// Observers: what a screen would see. The headless platform draws nothing;
-// presenters (a terminal progress line, later a display backend) watch
-// windows appear, change and go.
+// Observers: what a screen would see. Presenters (a terminal progress line,
+// later a display backend) watch windows appear, change and go; what the
+// windows look like is on their surfaces (platform/surface.h).
 
 enum class WindowEvent {
   kCreated,
