@@ -165,6 +165,7 @@ TEST_F(ControlDrawingTest, TheProgressBarFillsBlocksUpToItsPosition) {
     int position;
     double filled;  // the share of the inside that is blocks and gaps
   };
+  EXPECT_EQ(Shot().AtClient(bar, -1, -1), GetSysColor(COLOR_WINDOWFRAME)) << "WS_BORDER";
   for (const Case c : {Case{0, 0.0}, Case{30, 0.3}, Case{100, 1.0}}) {
     SCOPED_TRACE(c.position);
     SendMessage(bar, PBM_SETPOS, static_cast<WPARAM>(c.position), 0);
