@@ -5,9 +5,24 @@
 #include <string>
 #include <utility>
 
+#include "platform/control_paint.h"
 #include "platform/listview.h"
 
 namespace {
+
+// A change a person would see: the control paints again.
+void Repaint(HWND hwnd) {
+  if (IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// WM_PAINT of a control: its painter on the paint context.
+template <class Painter>
+LRESULT PaintWith(HWND hwnd, Painter paint) {
+  PAINTSTRUCT ps;
+  if (HDC dc = BeginPaint(hwnd, &ps)) paint(dc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Buttons
@@ -41,7 +56,14 @@ void ClearRadioGroup(HWND hwnd) {
 void SetCheck(HWND hwnd, ButtonState& state, UINT check) {
   if (state.check == check) return;
   state.check = check;
+  Repaint(hwnd);
   NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
+}
+
+void SetPressed(HWND hwnd, ButtonState& state, bool pressed) {
+  if (state.pressed == pressed) return;
+  state.pressed = pressed;
+  Repaint(hwnd);
 }
 
 void Click(HWND hwnd, ButtonState& state) {
@@ -78,17 +100,31 @@ WindowProc MakeButtonProcedure() {
         Click(hwnd, *state);
         return 0;
       case WM_LBUTTONDOWN:
-        state->pressed = true;
+        SetPressed(hwnd, *state, true);
         return 0;
       case WM_LBUTTONUP:
-        if (std::exchange(state->pressed, false)) Click(hwnd, *state);
+        if (state->pressed) {
+          SetPressed(hwnd, *state, false);
+          Click(hwnd, *state);
+        }
         return 0;
       case WM_KEYDOWN:
-        if (wParam == VK_SPACE) state->pressed = true;
+        if (wParam == VK_SPACE) SetPressed(hwnd, *state, true);
         return 0;
       case WM_KEYUP:
-        if (wParam == VK_SPACE && std::exchange(state->pressed, false)) Click(hwnd, *state);
+        if (wParam == VK_SPACE && state->pressed) {
+          SetPressed(hwnd, *state, false);
+          Click(hwnd, *state);
+        }
         return 0;
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        Repaint(hwnd);
+        return DefWindowProc(hwnd, message, wParam, lParam);
+      case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) {
+          PaintButton(hwnd, dc, ButtonLook{state->check, state->pressed, GetFocus() == hwnd});
+        });
       default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -147,10 +183,13 @@ WindowProc MakeProgressProcedure() {
         return wParam != 0 ? s.low : s.high;
       case PBM_GETPOS:
         return s.position;
+      case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintProgress(hwnd, dc, s.low, s.high, s.position); });
       default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
     if (s.low != before.low || s.high != before.high || s.position != before.position) {
+      Repaint(hwnd);
       NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
     }
     return result;
@@ -158,8 +197,8 @@ WindowProc MakeProgressProcedure() {
 }
 
 // ---------------------------------------------------------------------------
-// Statics: an SS_ICON static shows the icon it was given; texts and lines
-// need nothing beyond default processing.
+// Statics: an SS_ICON static shows the icon it was given; texts live in
+// default processing.
 
 WindowProc MakeStaticProcedure() {
   auto icon = std::make_shared<HICON>(nullptr);
@@ -167,11 +206,16 @@ WindowProc MakeStaticProcedure() {
     switch (message) {
       case STM_SETICON: {
         HICON previous = std::exchange(*icon, reinterpret_cast<HICON>(wParam));
-        if (*icon != previous) NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
+        if (*icon != previous) {
+          Repaint(hwnd);
+          NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
+        }
         return reinterpret_cast<LRESULT>(previous);
       }
       case STM_GETICON:
         return reinterpret_cast<LRESULT>(*icon);
+      case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintStatic(hwnd, dc, *icon); });
       default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -246,10 +290,13 @@ WindowProc MakeEditProcedure() {
         const DWORD changed = wParam != 0 ? style | ES_READONLY : style & ~ES_READONLY;
         if (changed != style) {
           SetWindowStyle(hwnd, changed);
+          Repaint(hwnd);
           NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
         }
         return TRUE;
       }
+      case WM_PAINT:
+        return PaintWith(hwnd, [&](HDC dc) { PaintEdit(hwnd, dc); });
       default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }

@@ -5,7 +5,10 @@
 // mark, bar range and position) and tells its parent about clicks with
 // WM_COMMAND (BN_CLICKED, the control ID, the control's handle). Every change
 // of a control's state is reported to the window observers (kStateChanged),
-// so that a presenter can follow it.
+// so that a presenter can follow it, and invalidates the control, which
+// paints itself on WM_PAINT (platform/control_paint.h says how it looks). A
+// push button also shows while the left button is down on it (pressed) and
+// while it has the focus.
 #pragma once
 
 #include <functional>
@@ -30,10 +33,14 @@ constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
 
-// Static styles.
+// Static styles: the kind in the low five bits, then flags.
 constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_ETCHEDHORZ = 0x0010;  // a horizontal line
+constexpr DWORD SS_TYPEMASK = 0x001F;
+constexpr DWORD SS_NOPREFIX = 0x0080;    // "&" is drawn as it is
 constexpr DWORD SS_SUNKEN = 0x1000;      // a sunken frame; one unit high it is a line
 
 // Static control messages: the icon of an SS_ICON static (wParam the icon;
@@ -72,9 +79,7 @@ HWND CreateControl(ControlKind kind, HWND parent, int id, DWORD style, const cha
                    const RECT& rect);
 
 // Each control gets its own procedure from its kind's factory (list views:
-// platform/listview.h). Kinds the platform does not implement yet (statics,
-// edits) get default processing unless a component installs a factory for
-// them.
+// platform/listview.h); a component may install its own factory for a kind.
 using ControlProcedureFactory = std::function<WindowProc()>;
 void SetControlProcedureFactory(ControlKind kind, ControlProcedureFactory factory);
 

@@ -6,11 +6,29 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/dc_internal.h"
+
 namespace {
 
 std::unordered_set<GdiObject*>& Registry() {
   static std::unordered_set<GdiObject*> registry;
   return registry;
+}
+
+// Stock objects are never deleted; the set owns them until the program ends.
+struct StockObjects {
+  std::unordered_set<GdiObject*> objects;
+  StockObjects() = default;
+  StockObjects(const StockObjects&) = delete;
+  StockObjects& operator=(const StockObjects&) = delete;
+  ~StockObjects() {
+    for (GdiObject* object : objects) delete object;
+  }
+};
+
+std::unordered_set<GdiObject*>& Stock() {
+  static StockObjects stock;
+  return stock.objects;
 }
 
 BitmapFailureHook& FailureHook() {
@@ -60,14 +78,26 @@ HGDIOBJ RegisterGdiObject(GdiObject* object) {
   return object;
 }
 
+HGDIOBJ RegisterStockGdiObject(GdiObject* object) {
+  if (object == nullptr) return nullptr;
+  Stock().insert(object);
+  return object;
+}
+
+bool IsStockGdiObject(HGDIOBJ handle) {
+  return handle != nullptr && Stock().count(static_cast<GdiObject*>(handle)) != 0;
+}
+
 GdiObject* LookupGdiObject(HGDIOBJ handle) {
   auto* object = static_cast<GdiObject*>(handle);
-  return Registry().count(object) != 0 ? object : nullptr;
+  if (object == nullptr) return nullptr;
+  return Registry().count(object) != 0 || Stock().count(object) != 0 ? object : nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ handle) {
+  if (IsStockGdiObject(handle)) return TRUE;
   GdiObject* object = LookupGdiObject(handle);
-  if (object == nullptr) return FALSE;
+  if (object == nullptr || IsSelectedIntoDeviceContext(handle)) return FALSE;
   Registry().erase(object);
   delete object;
   return TRUE;

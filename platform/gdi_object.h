@@ -1,8 +1,10 @@
-// Drawing objects (bitmaps, later pens, brushes and fonts) and their handles.
+// Drawing objects (bitmaps, pens, brushes) and their handles.
 //
 // A drawing object is a heap object derived from GdiObject; its handle is the
 // object's address, known to a registry so that DeleteObject can tell a live
-// handle from a stale or made-up one.
+// handle from a stale or made-up one. Stock objects (GetStockObject,
+// platform/gdi.h) are registered for good: DeleteObject leaves them alone and
+// LiveGdiObjectCount does not count them.
 #pragma once
 
 #include <functional>
@@ -12,7 +14,20 @@
 
 struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
 using HGDIOBJ = void*;
+
+// A colour as 0x00BBGGRR.
+using COLORREF = DWORD;
+constexpr COLORREF RGB(unsigned red, unsigned green, unsigned blue) {
+  return (red & 0xFFu) | ((green & 0xFFu) << 8) | ((blue & 0xFFu) << 16);
+}
+constexpr unsigned GetRValue(COLORREF colour) { return colour & 0xFFu; }
+constexpr unsigned GetGValue(COLORREF colour) { return (colour >> 8) & 0xFFu; }
+constexpr unsigned GetBValue(COLORREF colour) { return (colour >> 16) & 0xFFu; }
 
 class GdiObject {
  public:
@@ -24,7 +39,9 @@ class GdiObject {
 
 // A bitmap: width x height pixels of bitsPerPixel (1 or 24) in rows of
 // Stride() bytes (a multiple of 4), bottom row first, as a device-independent
-// bitmap keeps them. A bitmap made with just a size has no pixels.
+// bitmap keeps them: 24-bit pixels as blue, green, red bytes; 1-bit pixels
+// leftmost in the most significant bit, 0 black and 1 white. A bitmap made
+// with just a size has no pixels.
 class BitmapObject : public GdiObject {
  public:
   BitmapObject(int width, int height) : m_width(width), m_height(height) {}
@@ -43,6 +60,39 @@ class BitmapObject : public GdiObject {
   int m_height;
   int m_bitsPerPixel = 24;
   std::vector<unsigned char> m_bits;
+};
+
+// Pen styles: a solid line, or none at all.
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+
+// A pen: its style, its width in pixels (0 draws as 1) and its colour.
+class PenObject : public GdiObject {
+ public:
+  PenObject(int style, int width, COLORREF colour)
+      : m_style(style), m_width(width), m_colour(colour) {}
+  int Style() const { return m_style; }
+  int Width() const { return m_width < 1 ? 1 : m_width; }
+  COLORREF Colour() const { return m_colour; }
+  bool Draws() const { return m_style != PS_NULL; }
+
+ private:
+  int m_style;
+  int m_width;
+  COLORREF m_colour;
+};
+
+// A solid brush, or the null brush that paints nothing.
+class BrushObject : public GdiObject {
+ public:
+  BrushObject() = default;
+  explicit BrushObject(COLORREF colour) : m_colour(colour), m_paints(true) {}
+  COLORREF Colour() const { return m_colour; }
+  bool Paints() const { return m_paints; }
+
+ private:
+  COLORREF m_colour = 0;
+  bool m_paints = false;
 };
 
 // The size of a live bitmap; FALSE (and 0 x 0) otherwise.
@@ -122,12 +172,18 @@ void SetBitmapFailureHook(BitmapFailureHook hook);
 
 // Registers object (taking ownership) and returns its handle.
 HGDIOBJ RegisterGdiObject(GdiObject* object);
+// Registers a stock object: it lives as long as the program.
+HGDIOBJ RegisterStockGdiObject(GdiObject* object);
+bool IsStockGdiObject(HGDIOBJ handle);
 
 // The object behind a live handle, or null.
 GdiObject* LookupGdiObject(HGDIOBJ handle);
 
-// Destroys the object; FALSE for null or a handle that is not live.
+// Destroys the object; FALSE for null, a handle that is not live, or an
+// object that is selected into a device context (it stays). A stock object
+// stays too, and the answer is TRUE.
 BOOL DeleteObject(HGDIOBJ handle);
 
-// Number of live drawing objects, for leak checks in tests.
+// Number of live drawing objects that are not stock objects, for leak checks
+// in tests.
 int LiveGdiObjectCount();

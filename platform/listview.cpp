@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/input.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ struct ListView {
   int anchor = -1;  // the last item clicked without Shift: where Shift ranges start
   Press press;
   bool rightPressed = false;
+  int painting = -1;  // the item whose custom drawing is under way
 
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(int index) const { return index >= 0 && index < Count(); }
@@ -109,6 +112,21 @@ RECT ClientItemRect(const ListView& view, int index, int kind) {
   return rect;
 }
 
+// A change a person would see: the item paints again, or the whole list.
+void InvalidateItem(HWND hwnd, const ListView& view, int index) {
+  if (!view.Valid(index) || !IsWindowVisible(hwnd)) return;
+  const RECT bounds = ClientItemRect(view, index, LVIR_BOUNDS);
+  InvalidateRect(hwnd, &bounds, TRUE);
+}
+
+// True while the item's custom drawing is under way: its label is drawn
+// next, with the text its handler leaves, so a new text needs no repaint.
+bool LabelDrawnNext(const ListView& view, int index) { return index == view.painting; }
+
+void InvalidateList(HWND hwnd) {
+  if (IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 // The item at a client point: the highest index wins where items overlap,
 // as it is drawn last.
 int HitTestItem(const ListView& view, POINT client, UINT* flags) {
@@ -152,6 +170,7 @@ bool SetItemStates(HWND hwnd, ListView& view, int index, UINT state, UINT mask) 
     if (updated != item.state) {
       item.state = updated;
       changed = true;
+      InvalidateItem(hwnd, view, i);
     }
   };
   if (index == -1) {
@@ -250,6 +269,10 @@ void UpdateScrollBars(HWND hwnd, ListView& view) {
   if (horizontal) updated |= WS_HSCROLL;
   if (vertical) updated |= WS_VSCROLL;
   SetWindowStyle(hwnd, updated);
+  if (updated != style && IsWindowVisible(hwnd)) {
+    // New bars: a new frame, and the client area has another size.
+    RedrawWindow(hwnd, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  }
   ScrollTo(hwnd, view, view.origin);
 }
 
@@ -331,38 +354,72 @@ void NotifyClick(HWND hwnd, const ListView& view, UINT code, POINT point) {
   Notify(hwnd, click.hdr, code);
 }
 
-// Until drawing exists the control draws nothing itself; painting is the
-// custom-draw conversation with the parent.
+// The label under the icon: the text centred on one line (with an ellipsis
+// when it does not fit), on COLOR_HIGHLIGHT when selected, in a focus
+// rectangle when focused. An item without text has no label to draw.
+void DrawLabel(HDC dc, const ListView& view, int index) {
+  const ListItem& item = view.items[static_cast<std::size_t>(index)];
+  if (item.text.empty()) return;
+  const RECT label = ClientItemRect(view, index, LVIR_LABEL);
+  const int room = label.right - label.left;
+  SIZE extent;
+  GetTextExtentPoint32(dc, item.text.c_str(), static_cast<int>(item.text.size()), &extent);
+  const int width = std::min<int>(extent.cx + 2 * kListLabelPadding, room);
+  RECT box = label;
+  box.left = label.left + (room - width) / 2;
+  box.right = box.left + width;
+  const bool selected = (item.state & LVIS_SELECTED) != 0;
+  if (selected) FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
+  RECT text = box;
+  InflateRect(&text, -kListLabelPadding, 0);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  DrawText(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text,
+           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  if ((item.state & LVIS_FOCUSED) != 0) DrawFocusRect(dc, &box);
+}
+
+// The background, then the custom-draw conversation with the parent, then
+// the labels the parent leaves to the control.
 void Paint(HWND hwnd, ListView& view) {
   PAINTSTRUCT paint;
-  BeginPaint(hwnd, &paint);
+  HDC dc = BeginPaint(hwnd, &paint);
+  FillRect(dc, &paint.rcPaint, GetSysColorBrush(COLOR_WINDOW));
   NMLVCUSTOMDRAW draw;
   draw.nmcd.dwDrawStage = CDDS_PREPAINT;
   draw.nmcd.hdc = paint.hdc;
   GetClientRect(hwnd, &draw.nmcd.rc);
   const LRESULT answer = Notify(hwnd, draw.nmcd.hdr, NM_CUSTOMDRAW);
-  if (!IsWindow(hwnd)) return;
+  if (!IsWindow(hwnd)) {
+    EndPaint(hwnd, &paint);
+    return;
+  }
   if ((answer & CDRF_SKIPDEFAULT) == 0) {
     // By index, re-reading the items each time: a handler may change them.
     for (int i = 0; i < view.Count(); ++i) {
       const RECT bounds = ClientItemRect(view, i, LVIR_BOUNDS);
       RECT common;
       if (!IntersectRect(&common, &bounds, &paint.rcPaint)) continue;
-      // Without item notifications there is only the label to draw, which
-      // waits for the drawing layer; so does the label after an item's
-      // answer without CDRF_SKIPDEFAULT.
-      if ((answer & CDRF_NOTIFYITEMDRAW) == 0) continue;
-      const ListItem& item = view.items[static_cast<std::size_t>(i)];
-      NMLVCUSTOMDRAW itemDraw;
-      itemDraw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
-      itemDraw.nmcd.hdc = paint.hdc;
-      itemDraw.nmcd.rc = bounds;
-      itemDraw.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
-      itemDraw.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
-                                 ((item.state & LVIS_FOCUSED) != 0 ? CDIS_FOCUS : 0);
-      itemDraw.nmcd.lItemlParam = item.data;
-      Notify(hwnd, itemDraw.nmcd.hdr, NM_CUSTOMDRAW);
-      if (!IsWindow(hwnd)) return;
+      LRESULT itemAnswer = CDRF_DODEFAULT;
+      if ((answer & CDRF_NOTIFYITEMDRAW) != 0) {
+        const ListItem& item = view.items[static_cast<std::size_t>(i)];
+        NMLVCUSTOMDRAW itemDraw;
+        itemDraw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        itemDraw.nmcd.hdc = paint.hdc;
+        itemDraw.nmcd.rc = bounds;
+        itemDraw.nmcd.dwItemSpec = static_cast<std::uintptr_t>(i);
+        itemDraw.nmcd.uItemState = ((item.state & LVIS_SELECTED) != 0 ? CDIS_SELECTED : 0) |
+                                   ((item.state & LVIS_FOCUSED) != 0 ? CDIS_FOCUS : 0);
+        itemDraw.nmcd.lItemlParam = item.data;
+        view.painting = i;
+        itemAnswer = Notify(hwnd, itemDraw.nmcd.hdr, NM_CUSTOMDRAW);
+        view.painting = -1;
+        if (!IsWindow(hwnd)) {
+          EndPaint(hwnd, &paint);
+          return;
+        }
+      }
+      if ((itemAnswer & CDRF_SKIPDEFAULT) == 0 && view.Valid(i)) DrawLabel(dc, view, i);
     }
   }
   EndPaint(hwnd, &paint);
@@ -578,6 +635,7 @@ LRESULT InsertItem(HWND hwnd, ListView& view, const LVITEM* item) {
     SetItemStates(hwnd, view, index, item->state, item->stateMask);
   }
   UpdateScrollBars(hwnd, view);
+  InvalidateList(hwnd);
   NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
   return index;
 }
@@ -588,6 +646,7 @@ LRESULT DeleteItem(HWND hwnd, ListView& view, int index) {
   AdjustIndexAfterDelete(view.anchor, index);
   AdjustIndexAfterDelete(view.press.item, index);
   UpdateScrollBars(hwnd, view);
+  InvalidateList(hwnd);
   NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
   return TRUE;
 }
@@ -605,9 +664,14 @@ LRESULT GetItem(const ListView& view, LVITEM* item) {
 LRESULT SetItem(HWND hwnd, ListView& view, const LVITEM* item) {
   if (item == nullptr || !view.Valid(item->iItem) || item->iSubItem != 0) return FALSE;
   ListItem& target = view.items[static_cast<std::size_t>(item->iItem)];
+  const ListItem before = target;
   if ((item->mask & LVIF_TEXT) != 0) target.text = item->pszText != nullptr ? item->pszText : "";
   if ((item->mask & LVIF_PARAM) != 0) target.data = item->lParam;
   if ((item->mask & LVIF_IMAGE) != 0) target.image = item->iImage;
+  if (target.image != before.image ||
+      (target.text != before.text && !LabelDrawnNext(view, item->iItem))) {
+    InvalidateItem(hwnd, view, item->iItem);
+  }
   if ((item->mask & LVIF_STATE) != 0) {
     SetItemStates(hwnd, view, item->iItem, item->state, item->stateMask);
   }
@@ -659,6 +723,7 @@ LRESULT HandleMessage(HWND hwnd, ListView& view, UINT message, WPARAM wParam, LP
       view.anchor = -1;
       view.press.item = -1;
       UpdateScrollBars(hwnd, view);
+      InvalidateList(hwnd);
       NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
       return TRUE;
     case LVM_GETITEM:
@@ -678,8 +743,11 @@ LRESULT HandleMessage(HWND hwnd, ListView& view, UINT message, WPARAM wParam, LP
       const auto* item = reinterpret_cast<const LVITEM*>(lParam);
       const int index = IndexParam(wParam);
       if (item == nullptr || !view.Valid(index) || item->iSubItem != 0) return FALSE;
-      view.items[static_cast<std::size_t>(index)].text =
-          item->pszText != nullptr ? item->pszText : "";
+      std::string& text = view.items[static_cast<std::size_t>(index)].text;
+      const std::string old = std::exchange(text, item->pszText != nullptr ? item->pszText : "");
+      // Only a change repaints: a custom-draw handler may set the text it
+      // already has on every paint.
+      if (text != old && !LabelDrawnNext(view, index)) InvalidateItem(hwnd, view, index);
       return TRUE;
     }
     case LVM_SETITEMSTATE: {
@@ -699,7 +767,10 @@ LRESULT HandleMessage(HWND hwnd, ListView& view, UINT message, WPARAM wParam, LP
       const auto* point = reinterpret_cast<const POINT*>(lParam);
       const int index = IndexParam(wParam);
       if (point == nullptr || !view.Valid(index)) return FALSE;
+      // Where it was and where it goes.
+      InvalidateItem(hwnd, view, index);
       view.items[static_cast<std::size_t>(index)].position = *point;
+      InvalidateItem(hwnd, view, index);
       UpdateScrollBars(hwnd, view);
       NotifyWindowChanged(hwnd, WindowEvent::kStateChanged);
       return TRUE;
@@ -731,6 +802,7 @@ LRESULT HandleMessage(HWND hwnd, ListView& view, UINT message, WPARAM wParam, LP
       if (IndexParam(wParam) != LVSIL_NORMAL) return 0;
       const HIMAGELIST old = std::exchange(view.images, reinterpret_cast<HIMAGELIST>(lParam));
       UpdateScrollBars(hwnd, view);
+      InvalidateList(hwnd);
       return reinterpret_cast<LRESULT>(old);
     }
     case LVM_GETIMAGELIST:

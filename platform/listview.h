@@ -54,15 +54,28 @@
 // toggles the focused item's selection. With Alt down (WM_SYSKEYDOWN) the
 // key is only notified. Modifiers are read with GetKeyState.
 //
-// Painting: WM_PAINT sends NM_CUSTOMDRAW with CDDS_PREPAINT; when the answer
-// has CDRF_NOTIFYITEMDRAW, every item whose bounds meet the update rectangle
-// gets CDDS_ITEMPREPAINT (dwItemSpec the index, uItemState CDIS_SELECTED and
-// CDIS_FOCUS as they are, rc its bounds in client coordinates) in index
-// order; unless an answer has CDRF_SKIPDEFAULT the control then draws the
-// item's label (nothing to draw into until the drawing layer exists).
-// LVM_REDRAWITEMS invalidates the items' bounds. Until drawing exists only
-// that and scrolling invalidate the control; changes of items and states do
-// not, so loops that take messages without dispatching them still end.
+// Painting: WM_PAINT fills the update rectangle with COLOR_WINDOW and sends
+// NM_CUSTOMDRAW with CDDS_PREPAINT (hdc the paint context: the client area,
+// clipped to the update rectangle); unless the answer has CDRF_SKIPDEFAULT,
+// every item whose bounds meet the update rectangle is drawn in index order:
+// when the answer has CDRF_NOTIFYITEMDRAW it first gets CDDS_ITEMPREPAINT
+// (the same hdc, dwItemSpec the index, uItemState CDIS_SELECTED and
+// CDIS_FOCUS as they are, rc its bounds in client coordinates), and unless
+// that answer has CDRF_SKIPDEFAULT the control then draws the item's label:
+// its text (when it has one) centred on one line in the label rectangle,
+// cut with "..." when too long, kListLabelPadding pixels from the edges of
+// a box as wide as the text needs (at most the label rectangle), the box
+// filled with COLOR_HIGHLIGHT and the text in COLOR_HIGHLIGHTTEXT when the
+// item is selected (COLOR_WINDOWTEXT otherwise), and a focus rectangle
+// (DrawFocusRect) around the box when the item has the focus. The icon is
+// the custom-draw handler's to paint.
+// Invalidation: a change of an item's states, text or image invalidates its
+// bounds; moving an item, its old and new bounds; inserting or deleting
+// items, a new image list, scrolling and new scroll bars the whole control
+// (the bars its frame too); LVM_REDRAWITEMS invalidates the items' bounds.
+// Setting what an item already has invalidates nothing, and neither does a
+// change of the item being painted made by its custom-draw handler (its
+// label is drawn next, as the handler left it).
 //
 // Notifications go to the parent window as WM_NOTIFY with wParam the
 // control's ID.
@@ -75,6 +88,7 @@
 #include "platform/wnd.h"
 
 constexpr int kListLabelHeight = 16;
+constexpr int kListLabelPadding = 2;
 constexpr int kListScrollLine = 16;
 
 // List-view styles (the low two bits are the view; LVS_ICON in controls.h).

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dc_internal.h"
 #include "platform/input.h"
 #include "platform/input_snapshot.h"
+#include "platform/surface_internal.h"
+#include "platform/window_internal.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ struct WindowEntry {
   bool destroying = false;
   RECT update;         // the part of the client area that needs painting; empty when none
   bool erase = false;  // some of it asked for the background to be erased
+  bool frameDirty = false;    // the non-client part (frame, caption, border) needs painting
   HICON smallIcon = nullptr;  // WM_SETICON
   HICON bigIcon = nullptr;
   bool maximized = false;
@@ -100,12 +104,16 @@ bool AdmitsMessage(UINT message, UINT filterMin, UINT filterMax) {
   return message >= filterMin && message <= filterMax;
 }
 
+bool NeedsPainting(const WindowEntry& entry) {
+  return !entry.destroying && (entry.frameDirty || !IsRectEmpty(&entry.update));
+}
+
 // The first window that needs painting and matches the filter. Handles count
 // up in creation order and a parent is always made before its children, so
 // registry order puts parents before children.
 HWND FirstWindowToPaint(HWND filter) {
   for (const auto& [key, entry] : State().windows) {
-    if (entry.destroying || IsRectEmpty(&entry.update)) continue;
+    if (!NeedsPainting(entry)) continue;
     if (filter == nullptr || Handle(key) == filter) return Handle(key);
   }
   return nullptr;
@@ -147,6 +155,43 @@ Insets NonClientInsets(DWORD style) {
 
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
+
+bool HasNonClientArea(DWORD style) {
+  const Insets insets = NonClientInsets(style);
+  return insets.left != 0 || insets.top != 0 || insets.right != 0 || insets.bottom != 0;
+}
+
+// What a person sees change: the whole window, frame and client area, is to
+// be painted again. Only for a window that shows.
+void InvalidateWhole(HWND hwnd) {
+  WindowEntry* entry = FindLive(hwnd);
+  if (entry == nullptr || !IsWindowVisible(hwnd)) return;
+  if (HasNonClientArea(entry->style)) entry->frameDirty = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The parent paints again where a child was or now is (rect in the parent's
+// client coordinates); painting there makes the children it covers paint
+// again too.
+void InvalidateParentArea(HWND parent, const RECT& rect) {
+  if (parent != nullptr && IsWindowVisible(parent)) InvalidateRect(parent, &rect, TRUE);
+}
+
+// When a window paints an area, the children over it are drawn over and
+// must paint again: their frames and the parts of their client areas under
+// the area (in hwnd's client coordinates).
+void InvalidateChildrenUnder(HWND hwnd, const RECT& area) {
+  if (IsRectEmpty(&area)) return;
+  for (auto& [key, child] : State().windows) {
+    if (child.parent != hwnd || child.destroying || (child.style & WS_VISIBLE) == 0) continue;
+    RECT common;
+    if (!IntersectRect(&common, &child.rect, &area)) continue;
+    if (HasNonClientArea(child.style)) child.frameDirty = true;
+    const Insets insets = NonClientInsets(child.style);
+    OffsetRect(&common, -(child.rect.left + insets.left), -(child.rect.top + insets.top));
+    InvalidateRect(Handle(key), &common, TRUE);
+  }
+}
 
 // The screen position of the client area's top-left corner.
 POINT ClientOrigin(HWND hwnd) {
@@ -253,6 +298,8 @@ HWND CreatePlatformWindow(WindowDesc desc) {
     DestroyWindow(hwnd);
     return nullptr;
   }
+  // Made visible, it shows at once.
+  InvalidateWhole(hwnd);
   NotifyWindowChanged(hwnd, WindowEvent::kCreated);
   return hwnd;
 }
@@ -265,6 +312,9 @@ BOOL DestroyWindow(HWND hwnd) {
   NotifyWindowChanged(hwnd, WindowEvent::kDestroying);
   entry = FindLive(hwnd);  // an observer may not destroy it, but be safe
   if (entry == nullptr) return FALSE;
+  if (entry->parent != nullptr && IsWindowVisible(hwnd)) {
+    InvalidateParentArea(entry->parent, entry->rect);
+  }
   entry->destroying = true;
 
   SendMessage(hwnd, WM_DESTROY, 0, 0);
@@ -291,6 +341,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (WindowEntry* last = Find(hwnd)) {
     WindowProc proc = std::move(last->proc);
     state.windows.erase(Key(hwnd));
+    DiscardWindowSurface(hwnd);
     if (proc) proc(hwnd, WM_NCDESTROY, 0, 0);
   }
   DropMessagesForDeadWindows();
@@ -429,7 +480,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      entry->text = text != nullptr ? text : "";
+      const std::string old = std::exchange(entry->text, text != nullptr ? text : "");
+      if (entry->text != old && IsWindowVisible(hwnd)) {
+        // A child shows its text in its client area, a top-level window in
+        // its caption.
+        if (entry->parent != nullptr) {
+          InvalidateRect(hwnd, nullptr, TRUE);
+        } else if ((entry->style & WS_CAPTION) == WS_CAPTION) {
+          entry->frameDirty = true;
+        }
+      }
       NotifyWindowChanged(hwnd, WindowEvent::kTextChanged);
       return TRUE;
     }
@@ -460,11 +520,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     case WM_GETICON:
       return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? entry->smallIcon : entry->bigIcon);
-    case WM_PAINT:
-      // Nobody painted: the window counts as painted all the same.
-      SetRectEmpty(&entry->update);
-      entry->erase = false;
+    case WM_PAINT: {
+      // The frame (BeginPaint paints it) and the window's background.
+      PAINTSTRUCT paint;
+      if (BeginPaint(hwnd, &paint) != nullptr) {
+        PaintDefaultBackground(hwnd, paint.hdc, paint.rcPaint);
+      }
+      EndPaint(hwnd, &paint);
       return 0;
+    }
     default:
       return 0;
   }
@@ -529,6 +593,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     ReleaseCaptureWithin(hwnd);
     if (state.focus != nullptr && IsSelfOrDescendant(state.focus, hwnd)) SetFocus(nullptr);
   }
+  // A control looks different disabled; a top-level window does not.
+  if (entry->parent != nullptr && IsWindowVisible(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   NotifyWindowChanged(hwnd, WindowEvent::kEnabledChanged);
   return wasDisabled ? TRUE : FALSE;
@@ -548,8 +614,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (show != wasVisible) {
     if (show) {
       entry->style |= WS_VISIBLE;
+      InvalidateWhole(hwnd);
     } else {
       entry->style &= ~WS_VISIBLE;
+      InvalidateParentArea(entry->parent, entry->rect);
     }
     SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     NotifyWindowChanged(hwnd, show ? WindowEvent::kShown : WindowEvent::kHidden);
@@ -734,6 +802,14 @@ BOOL SetWindowPos(HWND hwnd, HWND /*insertAfter*/, int x, int y, int cx, int cy,
 
   const bool moved = rect.left != old.left || rect.top != old.top;
   const bool sized = Width(rect) != Width(old) || Height(rect) != Height(old);
+  // A top-level window draws on its own surface, which only a new size
+  // changes; a child leaves a hole where it was and covers where it goes.
+  if (entry->parent == nullptr) {
+    if (sized) InvalidateWhole(hwnd);
+  } else if ((moved || sized) && IsWindowVisible(hwnd)) {
+    InvalidateParentArea(entry->parent, old);
+    InvalidateParentArea(entry->parent, rect);
+  }
   if (moved) {
     const Insets insets = NonClientInsets(entry->style);
     SendMessage(hwnd, WM_MOVE, 0,
@@ -825,6 +901,20 @@ void SetMainWindow(HWND hwnd) { State().mainWindow = IsWindow(hwnd) ? hwnd : nul
 
 HWND GetMainWindow() { return State().mainWindow; }
 
+std::vector<HWND> WindowsOwnedBy(HWND owner) {
+  std::vector<HWND> owned;
+  for (const auto& [key, entry] : State().windows) {
+    if (entry.destroying) continue;
+    for (HWND h = entry.owner; h != nullptr; h = GetWindowOwner(h)) {
+      if (h == owner) {
+        owned.push_back(Handle(key));
+        break;
+      }
+    }
+  }
+  return owned;
+}
+
 HWND WindowFromPoint(POINT screenPoint) {
   ThreadState& state = State();
   auto contains = [&screenPoint](HWND hwnd) {
@@ -888,6 +978,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   RECT& update = entry->update;
   RECT covered;
   if (rect == nullptr) {
+    // The whole window counts as painted, frame included.
+    entry->frameDirty = false;
     covered = update;
   } else if (!IntersectRect(&covered, &update, rect)) {
     return TRUE;
@@ -923,10 +1015,40 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL /*erase*/) {
   return IsRectEmpty(&entry->update) ? FALSE : TRUE;
 }
 
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, UINT flags) {
+  if (FindLive(hwnd) == nullptr) return FALSE;
+  if ((flags & RDW_INVALIDATE) != 0) {
+    std::vector<HWND> windows{hwnd};
+    if ((flags & RDW_ALLCHILDREN) != 0) {
+      for (const auto& [key, entry] : State().windows) {
+        if (!entry.destroying && IsChild(hwnd, Handle(key))) windows.push_back(Handle(key));
+      }
+    }
+    const BOOL erase = (flags & RDW_ERASE) != 0 ? TRUE : FALSE;
+    for (HWND window : windows) {
+      WindowEntry* entry = FindLive(window);
+      if (entry == nullptr) continue;
+      if ((flags & RDW_FRAME) != 0 && HasNonClientArea(entry->style)) entry->frameDirty = true;
+      InvalidateRect(window, window == hwnd ? rect : nullptr, erase);
+    }
+  }
+  if ((flags & RDW_UPDATENOW) != 0) UpdateWindow(hwnd);
+  return TRUE;
+}
+
 BOOL UpdateWindow(HWND hwnd) {
-  const WindowEntry* entry = FindLive(hwnd);
-  if (entry == nullptr) return FALSE;
-  if (!IsRectEmpty(&entry->update)) SendMessage(hwnd, WM_PAINT, 0, 0);
+  if (FindLive(hwnd) == nullptr) return FALSE;
+  // The window and then its descendants, parents before children, each
+  // once: what a parent's painting invalidates in its children is painted
+  // in the same pass, what a window invalidates in itself waits.
+  std::vector<HWND> tree;
+  for (const auto& [key, entry] : State().windows) {
+    if (!entry.destroying && IsSelfOrDescendant(Handle(key), hwnd)) tree.push_back(Handle(key));
+  }
+  for (HWND window : tree) {
+    const WindowEntry* entry = FindLive(window);
+    if (entry != nullptr && NeedsPainting(*entry)) SendMessage(window, WM_PAINT, 0, 0);
+  }
   return TRUE;
 }
 
@@ -935,16 +1057,20 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   if (entry == nullptr || paint == nullptr) return nullptr;
   // The handler gets the area and the window counts as painted from here:
   // what is invalidated while it paints waits for the next WM_PAINT.
-  paint->hdc = nullptr;
   paint->fErase = entry->erase ? TRUE : FALSE;
   paint->rcPaint = entry->update;
   SetRectEmpty(&entry->update);
   entry->erase = false;
+  if (std::exchange(entry->frameDirty, false)) PaintNonClientArea(hwnd);
+  InvalidateChildrenUnder(hwnd, paint->rcPaint);
+  paint->hdc = CreateWindowContext(hwnd, WindowArea::kClient, &paint->rcPaint);
   return paint->hdc;
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
-  return FindLive(hwnd) != nullptr && paint != nullptr ? TRUE : FALSE;
+  if (paint == nullptr) return FALSE;
+  if (paint->hdc != nullptr) ReleaseDC(hwnd, paint->hdc);
+  return FindLive(hwnd) != nullptr ? TRUE : FALSE;
 }
 
 BOOL IsRectEmpty(const RECT* rect) {

@@ -300,20 +300,38 @@ BOOL ReleaseCapture();
 // Painting
 //
 // Each window keeps an update rectangle: the part of its client area that
-// needs painting. InvalidateRect adds to it; when the queue holds nothing
-// else for a window with a non-empty update rectangle, GetMessage and
-// PeekMessage hand out WM_PAINT for it (parents before children).
-// BeginPaint hands the rectangle to the window's WM_PAINT handler and
-// empties it (what is invalidated while the handler paints waits for the
-// next WM_PAINT), so after EndPaint it is empty; a WM_PAINT that reaches
-// default processing empties it too. UpdateWindow sends WM_PAINT at once
-// when the rectangle is not empty. Taking WM_PAINT from the queue does not
-// empty it: a loop that takes messages without dispatching them sees it
-// again and again. Windows are invalidated only by InvalidateRect (and the
-// controls that call it); showing, making or sizing a window does not.
+// needs painting, and whether its frame (the non-client part: frame and
+// caption, border, scroll bars) does. InvalidateRect adds to the rectangle;
+// when the queue holds nothing else for a window that needs painting,
+// GetMessage and PeekMessage hand out WM_PAINT for it (parents before
+// children). BeginPaint paints the frame when it needs it (platform/gdi.h,
+// window_paint.cpp: the headless frame and caption), hands the rectangle to
+// the window's WM_PAINT handler with a device context on the client area
+// clipped to it, and empties it (what is invalidated while the handler
+// paints waits for the next WM_PAINT); EndPaint releases the context. A
+// WM_PAINT that reaches default processing paints the frame and fills the
+// rectangle with the window's background: COLOR_BTNFACE for a dialog (class
+// "Dialog"), COLOR_WINDOW for any other window. Taking WM_PAINT from the
+// queue does not paint: a loop that takes messages without dispatching them
+// sees it again and again, so every loop must dispatch WM_PAINT (or
+// validate the window).
+//
+// What invalidates, so that a screenshot is always current (only windows
+// that show, themselves and all their parents visible, are invalidated by
+// these):
+//   - making a window visible, or showing it: all of it, frame included;
+//   - hiding, moving or destroying a child: its parent where it was (and
+//     where it goes); sizing a top-level window: all of it;
+//   - a new text: a child's client area, a top-level window's caption;
+//   - enabling or disabling a child: its client area;
+//   - a control's own state (platform/controls.h, platform/listview.h).
+// When a window paints (BeginPaint) an area, its visible children over that
+// area are invalidated there, frame included, so that they are drawn again
+// over what their parent drew. Only changes invalidate: a window that is
+// painted and left alone needs no more painting.
 
 struct PAINTSTRUCT {
-  HDC hdc = nullptr;  // the drawing surface (none until drawing exists)
+  HDC hdc = nullptr;  // the client area, clipped to rcPaint
   BOOL fErase = FALSE;
   RECT rcPaint;       // the update rectangle, client coordinates
 };
@@ -321,14 +339,27 @@ struct PAINTSTRUCT {
 // rect null: the whole client area. The rectangle is clipped to the client
 // area and added to the update rectangle (their union).
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-// rect null: all of it. Otherwise only a part that leaves a rectangle (all of
-// the update rectangle, or a band across one of its sides) is taken away.
+// rect null: all of it, and the frame counts as painted too. Otherwise only a
+// part that leaves a rectangle (all of the update rectangle, or a band
+// across one of its sides) is taken away.
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 // The update rectangle; FALSE (and an empty rectangle) when there is none.
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+// Sends WM_PAINT at once to the window and then to its descendants that
+// need painting, parents before children, each once.
 BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
+// RDW_INVALIDATE invalidates rect (null: the client area), with RDW_FRAME the
+// frame as well and with RDW_ALLCHILDREN every descendant wholly too;
+// RDW_UPDATENOW then paints as UpdateWindow does.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_FRAME = 0x0400;
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, UINT flags);
 
 // Rectangle helpers.
 BOOL IsRectEmpty(const RECT* rect);
@@ -360,9 +391,9 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 
 // ---------------------------------------------------------------------------
-// Observers: what a screen would see. The headless platform draws nothing;
-// presenters (a terminal progress line, later a display backend) watch
-// windows appear, change and go.
+// Observers: what a screen would see. Presenters (a terminal progress line,
+// later a display backend) watch windows appear, change and go; what the
+// windows look like is on their surfaces (platform/surface.h).
 
 enum class WindowEvent {
   kCreated,

@@ -7,6 +7,7 @@ packages=(
   g++ cmake make pkg-config time
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev libstb-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core
 )
 
 missing=()

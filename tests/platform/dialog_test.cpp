@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/resource.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ class ScriptedResponder : public UserResponder {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    testing_platform::DropQueuedMessages();
     ClearShownMessageBoxes();
     ClearBeeps();
     m_state.m_hCurrentInstanceHandle = RegisterResourceModule(&kTable);

@@ -69,11 +69,7 @@ class InputTest : public ::testing::Test {
     ReleaseCapture();
   }
 
-  static void Drain() {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
+  static void Drain() { testing_platform::DropQueuedMessages(); }
 
   // A window that writes down the input it handles. rect is in the parent's
   // client coordinates (screen coordinates for a top-level window).

@@ -117,6 +117,15 @@ class CRecordingParent : public CWnd {
     }
     return found;
   }
+
+  // The codes of every note but painting's.
+  std::vector<UINT> CodesBesidesPainting() const {
+    std::vector<UINT> codes;
+    for (const Note& note : notes) {
+      if (note.code != NM_CUSTOMDRAW) codes.push_back(note.code);
+    }
+    return codes;
+  }
 };
 
 class ListViewTest : public ::testing::Test {
@@ -435,7 +444,7 @@ TEST_F(ListViewTest, InputToADisabledListIsDropped) {
   EXPECT_EQ(PendingMessageCount(), 0);
   PumpMessages();
   EXPECT_EQ(Selected(), std::vector<int>{2});
-  EXPECT_TRUE(m_parent.notes.empty());
+  EXPECT_TRUE(m_parent.CodesBesidesPainting().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -608,9 +617,13 @@ TEST_F(ListViewTest, TheSubclassingControlHandlesItsReflectedNotifications) {
 
   // Painting passes through the subclass to the list and back as reflected
   // custom draw.
+  PumpMessages();
+  grid.drawnItems.clear();
+  ASSERT_TRUE(grid.SetItemText(2, 0, "other.jpg"));  // the handler sets it back
   grid.RedrawItems(2, 2);
   PumpMessages();
-  EXPECT_EQ(grid.drawnItems, std::vector<int>{2});
+  EXPECT_EQ(grid.drawnItems, std::vector<int>{2})
+      << "the label set while the item paints is drawn then, not painted again";
   EXPECT_EQ(grid.GetItemText(2, 0), "cell.jpg");
   EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE));
 
@@ -717,9 +730,18 @@ TEST_F(ListViewTest, KeysAndEnsureVisibleScrollTheItemIntoView) {
 
 TEST_F(ListViewTest, RedrawnItemsAloneAreDrawnWhenTheListIsUpdated) {
   FillGrid();
-  m_list.SetItemState(5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   PumpMessages();
-  EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE)) << "state changes alone do not repaint";
+  m_parent.notes.clear();
+  RECT bounds;
+  m_list.GetItemRect(5, &bounds, LVIR_BOUNDS);
+  m_list.SetItemState(5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(m_hwnd, &update, FALSE)) << "a state change repaints the item";
+  EXPECT_TRUE(Same(update, bounds));
+  m_list.SetItemState(5, LVIS_SELECTED, LVIS_SELECTED);
+  GetUpdateRect(m_hwnd, &update, FALSE);
+  EXPECT_TRUE(Same(update, bounds)) << "setting the state it has changes nothing";
+  ValidateRect(m_hwnd, nullptr);
   EXPECT_TRUE(m_parent.Of(NM_CUSTOMDRAW).empty());
 
   ASSERT_TRUE(m_list.RedrawItems(5, 5));
@@ -731,8 +753,6 @@ TEST_F(ListViewTest, RedrawnItemsAloneAreDrawnWhenTheListIsUpdated) {
   EXPECT_EQ(draws[1].item, 5);
   EXPECT_EQ(draws[1].itemState, CDIS_SELECTED | CDIS_FOCUS);
   EXPECT_EQ(draws[1].data, 105);
-  RECT bounds;
-  m_list.GetItemRect(5, &bounds, LVIR_BOUNDS);
   EXPECT_TRUE(Same(draws[1].rect, bounds));
   EXPECT_FALSE(GetUpdateRect(m_hwnd, nullptr, FALSE));
 

@@ -6,6 +6,7 @@
 #include "platform/cursor.h"
 #include "platform/exception.h"
 #include "platform/window.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ struct LoggingWindow {
   }
 };
 
-void DrainQueue() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-  }
-}
+void DrainQueue() { testing_platform::DropQueuedMessages(); }
 
 class MessageQueueTest : public ::testing::Test {
  protected:

@@ -39,7 +39,7 @@ struct PaintingWindow {
       if (order != nullptr) order->push_back(h);
       if (handling == Handling::kDefault) return DefWindowProc(h, message, wParam, lParam);
       PAINTSTRUCT paint;
-      EXPECT_EQ(BeginPaint(h, &paint), nullptr) << "no drawing surface yet";
+      EXPECT_NE(BeginPaint(h, &paint), nullptr) << "a context on the client area";
       painted.push_back(paint.rcPaint);
       erased.push_back(paint.fErase);
       EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE)) << "BeginPaint takes the rectangle";
@@ -50,6 +50,9 @@ struct PaintingWindow {
       return 0;
     };
     hwnd = CreatePlatformWindow(std::move(desc));
+    // A new visible window needs painting (the first test sees to that);
+    // these tests start from one that has been painted.
+    ValidateRect(hwnd, nullptr);
   }
   ~PaintingWindow() { DestroyWindow(hwnd); }
 };
@@ -60,10 +63,27 @@ class PaintingTest : public ::testing::Test {
   void TearDown() override { PumpMessages(); }
 };
 
+TEST_F(PaintingTest, ANewWindowNeedsPaintingWhenItShows) {
+  for (const DWORD style : {WS_POPUP | WS_VISIBLE, WS_POPUP}) {
+    WindowDesc desc;
+    desc.style = style;
+    desc.rect = RECT{0, 0, 200, 100};
+    HWND hwnd = CreatePlatformWindow(std::move(desc));
+    RECT update;
+    const bool visible = (style & WS_VISIBLE) != 0;
+    EXPECT_EQ(GetUpdateRect(hwnd, &update, FALSE) != FALSE, visible);
+    EXPECT_TRUE(visible ? Same(update, RECT{0, 0, 200, 100}) : IsRectEmpty(&update) != FALSE);
+    ShowWindow(hwnd, SW_SHOWNA);
+    EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE)) << "shown";
+    EXPECT_TRUE(Same(update, RECT{0, 0, 200, 100}));
+    DestroyWindow(hwnd);
+  }
+}
+
 TEST_F(PaintingTest, InvalidationUnitesRectanglesWithinTheClientArea) {
   PaintingWindow window(nullptr, RECT{0, 0, 200, 100});
   RECT update;
-  EXPECT_FALSE(GetUpdateRect(window.hwnd, &update, FALSE)) << "a new window is not invalid";
+  EXPECT_FALSE(GetUpdateRect(window.hwnd, &update, FALSE)) << "a painted window is not invalid";
   EXPECT_TRUE(IsRectEmpty(&update));
 
   const RECT a{10, 10, 30, 20};

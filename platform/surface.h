@@ -1,0 +1,20 @@
+// Window surfaces and screenshots.
+//
+// Each top-level window owns one 24-bit surface the size of its window
+// rectangle, frame and caption included. The window and all its children
+// paint into it (platform/gdi.h says how their device contexts are clipped);
+// it is made when first drawn on, made again at the new size when the window
+// has been resized (which invalidates the whole window), and goes with the
+// window.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+// A screenshot of a top-level window: first everything that needs painting
+// is painted (UpdateWindow of the window and of the windows it owns), then
+// the surface is handed out as width x height pixels, 3 bytes each (red,
+// green, blue), top row first. False for a handle that is not a live
+// top-level window or a window of no size.
+bool CaptureWindow(HWND top, int* width, int* height, std::vector<unsigned char>* rgb);

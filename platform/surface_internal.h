@@ -1,0 +1,13 @@
+// Window surfaces inside the platform core (not for components).
+#pragma once
+
+#include "platform/raster.h"
+#include "platform/types.h"
+
+// The surface of a live top-level window, sized to its window rectangle
+// (made, or made again after a resize, filled with COLOR_BTNFACE); an empty
+// canvas for anything else.
+Canvas WindowSurfaceCanvas(HWND top);
+
+// Forgets a window's surface; DestroyWindow calls it.
+void DiscardWindowSurface(HWND top);
