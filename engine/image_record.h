@@ -31,6 +31,12 @@ class ImageRecord {
   bool HasImage() const { return image.pixels != nullptr; }
   // Size of the thumbnail bitmap, 0 x 0 without one.
   void GetThumbnailSize(int* width, int* height) const;
+  // The thumbnail for a cell area: the preview made once from the image (at
+  // most 160 x 120), then the thumbnail reduced from the preview to fit the
+  // area, as a DIB section. Drawing it: centred in rect, unscaled. Both live
+  // with the cell grid (grid/thumbnail.cpp), which draws them.
+  void MakeThumbnail(const RECT& area);
+  void DrawThumbnail(HDC dc, const RECT& rect) const;
 
   char* path = nullptr;          // owned, malloc'ed; the path given to the loader
   float angleOfView = 0.0f;      // horizontal angle in degrees; 0: unknown

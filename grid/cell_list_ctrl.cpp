@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "dialogs/properties_dlg.h"
+#include "grid/cell_paint.h"
 #include "platform/file_dialog.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -297,14 +298,25 @@ void CCellListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result) {
   }
   if (draw->nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return;
   const int item = static_cast<int>(draw->nmcd.dwItemSpec);
-  const ImageRecord* record = GetRecord(item);
+  ImageRecord* record = GetRecord(item);
+  if (record == nullptr) return;
   // Cells without gaps touch each other and show no label; cells with gaps
   // show the file name below the frame. The control draws the label after
   // this handler. Only a changed text is set, so that painting does not
   // invalidate what it paints.
-  const std::string label =
-      noGaps || record == nullptr ? std::string() : CellLabel(record->path);
+  const std::string label = noGaps ? std::string() : CellLabel(record->path);
   if (GetItemText(item, 0) != label) SetItemText(item, 0, label.c_str());
+  RECT rect;
+  if (!GetItemRect(item, &rect, noGaps ? LVIR_BOUNDS : LVIR_ICON)) return;
+  const bool highlighted = (draw->nmcd.uItemState & CDIS_SELECTED) != 0 ||
+                           GetItemState(item, LVIS_SELECTED | LVIS_DROPHILITED) &
+                               LVIS_DROPHILITED;
+  const ThumbnailWork work =
+      noGaps ? PaintCellWithoutGaps(*record, draw->nmcd.hdc, rect, highlighted)
+             : PaintCellWithGaps(*record, draw->nmcd.hdc, rect, highlighted);
+  if (work == ThumbnailWork::kMadeAndDrawn && item < static_cast<int>(kCellPoolSize)) {
+    ++thumbnailsMade[item];
+  }
 }
 
 const MessageMap* CCellListCtrl::GetMessageMap() const {

@@ -97,6 +97,8 @@ class CCellListCtrl : public CListCtrl {
   std::int32_t marginX = 0;           // 16
   std::int32_t marginY = 0;           // 8
   bool largeCells = false;
+  // How many thumbnails each cell (by item index) has made so far.
+  std::uint32_t thumbnailsMade[kCellPoolSize] = {};
 
  protected:
   // Reflected notifications and messages.
