@@ -349,6 +349,10 @@ class AlignTest : public CellGridTest {
 };
 
 TEST_F(AlignTest, EveryArrangementEndsWithNoImageRightOfOrBelowAnEmptyCell) {
+  // The grid shrunk to a corner of its first cell, so that the sweep does
+  // not paint 16 cells for each of its arrangements; clicks still land on it.
+  SetWindowPos(GridWindow(), nullptr, 0, 0, 40, 40, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
   int alreadyAligned = 0;
   for (unsigned mask = 0; mask < 65536u; ++mask) {
     Arrange(mask);
