@@ -302,7 +302,12 @@ class AlignTest : public CellGridTest {
     ChooseInMenus(ID_CELL_ALIGN);
   }
   void TearDown() override {
-    for (int k = 0; k < 16; ++k) Grid().pool[k]->Clear();
+    // The stand-in pixels are freed here; what painting made from them (the
+    // previews and thumbnails) goes with the records.
+    for (int k = 0; k < 16; ++k) {
+      Grid().pool[k]->image = RgbImage{};
+      Grid().pool[k]->Release();
+    }
     for (auto* pixels : m_pixels) std::free(pixels);
     CellGridTest::TearDown();
   }
@@ -310,7 +315,8 @@ class AlignTest : public CellGridTest {
   void Arrange(unsigned mask) {
     for (int k = 0; k < 16; ++k) {
       ImageRecord& record = *Grid().pool[k];
-      record.Clear();
+      record.image = RgbImage{};
+      record.Release();
       if ((mask >> k) & 1u) {
         record.image.width = 1;
         record.image.height = 1;
