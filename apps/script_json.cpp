@@ -2,39 +2,16 @@
 
 #include <cstdio>
 
+#include "apps/text.h"
+
 namespace {
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at the start of text, or 0 when it
-// does not start with one. The second byte's range rules out overlong forms,
-// surrogates and code points beyond U+10FFFF.
+// The length of the valid UTF-8 sequence at the start of text (1 for an
+// ASCII byte), or 0 when it does not start with one.
 std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  const auto second = static_cast<unsigned char>(text[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (!IsContinuation(static_cast<unsigned char>(text[k]))) return 0;
-  }
-  return length;
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
+  char32_t codePoint = 0;
+  return Utf8Sequence(text, 0, &codePoint);
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {

@@ -11,9 +11,15 @@ void AppendHex(unsigned char byte, std::string* out) {
   out->push_back(kDigits[byte & 0x0F]);
 }
 
-// The length of the valid UTF-8 sequence that starts at text[at], with its
-// code point, or 0 when the bytes there are not one (overlong forms,
-// surrogates and values beyond U+10FFFF included).
+// Code points that a terminal acts on instead of showing: the C1 controls
+// and the bidirectional embeddings, overrides and isolates, which can make
+// text appear in another order than it is stored.
+bool IsHidden(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t* codePoint) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
   const unsigned char lead = byte(0);
@@ -43,15 +49,6 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t* codePo
   *codePoint = value;
   return length;
 }
-
-// Code points that a terminal acts on instead of showing: the C1 controls
-// and the bidirectional embeddings, overrides and isolates, which can make
-// text appear in another order than it is stored.
-bool IsHidden(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
 
 std::string EscapeText(std::string_view text, Newlines newlines) {
   std::string out;

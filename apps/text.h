@@ -17,6 +17,12 @@
 enum class Newlines { kEscape, kKeep };
 std::string EscapeText(std::string_view text, Newlines newlines = Newlines::kEscape);
 
+// The length of the valid multi-byte UTF-8 sequence that starts at
+// text[at], with its code point, or 0 when the bytes there are not one
+// (a plain ASCII byte, overlong forms, surrogates and values beyond U+10FFFF
+// included).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t* codePoint);
+
 // A byte count with a binary unit and one decimal ("512 bytes", "1.5 KiB",
 // "3.0 GiB").
 std::string FormatByteSize(std::uint64_t bytes);
