@@ -1,5 +1,6 @@
 #include "apps/script_events.h"
 
+#include "apps/script_screenshot.h"
 #include "platform/file_dialog.h"
 #include "platform/menu.h"
 #include "platform/message_box.h"
@@ -122,4 +123,12 @@ void ScriptEvents::StitchFinished(int result) {
   JsonObject stitch;
   stitch.Number("result", result).Number("width", taken.width).Number("height", taken.height);
   m_lines.Write(JsonObject().Object("stitch", stitch));
+}
+
+void ScriptEvents::ModalShown(HWND panorama, HWND dialog, UINT /*templateId*/) {
+  if (m_modalScreenshots.empty()) return;
+  const std::string path = m_modalScreenshots.front();
+  m_modalScreenshots.pop_front();
+  // The picture shows the Panorama dialog with the modal one above it.
+  m_lines.Write(WriteScreenshot(panorama != nullptr ? panorama : dialog, path));
 }

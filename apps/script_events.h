@@ -4,6 +4,9 @@
 // of the stitch button, with the size of the panorama the host took.
 #pragma once
 
+#include <deque>
+#include <string>
+
 #include "apps/script_host.h"
 #include "apps/script_json.h"
 #include "apps/session.h"
@@ -19,8 +22,14 @@ class ScriptEvents final : public SessionListener {
   void FinishShown(bool checked, const std::string& answer) override;
   void Beeped(UINT type) override;
   void StitchFinished(int result) override;
+  void ModalShown(HWND panorama, HWND dialog, UINT templateId) override;
+
+  // The next modal dialog that appears is photographed to path before it
+  // is answered.
+  void QueueModalScreenshot(const std::string& path) { m_modalScreenshots.push_back(path); }
 
  private:
   JsonLines& m_lines;
   ScriptHost& m_host;
+  std::deque<std::string> m_modalScreenshots;
 };

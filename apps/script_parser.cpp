@@ -299,6 +299,20 @@ bool OutputPath(const Words& args, ScriptCommand* command, std::string* error) {
   return true;
 }
 
+bool PngPath(const Words& args, ScriptCommand* command, std::string* error) {
+  if (!Count(args, 1, 1, "a path", error)) return false;
+  const std::string& path = args[0];
+  const std::size_t dot = path.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".png") {
+    *error = "a screenshot is a PNG file: the path must end in .png";
+    return false;
+  }
+  command->texts.push_back(path);
+  return true;
+}
+
 struct VerbEntry {
   const char* name;
   ScriptVerb verb;
@@ -326,6 +340,8 @@ constexpr VerbEntry kVerbs[] = {
     {"cancel-at", ScriptVerb::kCancelAt, Percent},
     {"host-result", ScriptVerb::kHostResult, HostResult},
     {"output", ScriptVerb::kOutput, OutputPath},
+    {"screenshot", ScriptVerb::kScreenshot, PngPath},
+    {"screenshot-modal", ScriptVerb::kScreenshotModal, PngPath},
 };
 
 }  // namespace

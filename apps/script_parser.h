@@ -32,6 +32,8 @@ enum class ScriptVerb {
   kCancelAt,
   kHostResult,
   kOutput,
+  kScreenshot,
+  kScreenshotModal,
 };
 
 // One command with its arguments already converted: what each verb keeps in
@@ -60,6 +62,8 @@ struct ScriptCommand {
 //   cancel-at            numbers: {percent}
 //   host-result          texts: {path}; numbers: {code}
 //   output               texts: {path}
+//   screenshot           texts: {path}
+//   screenshot-modal     texts: {path}
 // False with the line number and the reason of the first error.
 bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands, int* errorLine,
                  std::string* error);

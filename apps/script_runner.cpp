@@ -1,5 +1,6 @@
 #include "apps/script_runner.h"
 
+#include "apps/script_screenshot.h"
 #include "apps/script_state.h"
 #include "platform/window.h"
 
@@ -106,6 +107,13 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
       return true;
     case ScriptVerb::kOutput:
       m_host.SetOutput(command.texts[0]);
+      return true;
+    case ScriptVerb::kScreenshot:
+      if (!RequireDialog(error)) return false;
+      m_lines.Write(WriteScreenshot(m_session.Dialog(), command.texts[0]));
+      return true;
+    case ScriptVerb::kScreenshotModal:
+      m_events.QueueModalScreenshot(command.texts[0]);
       return true;
   }
   *error = "unknown command";

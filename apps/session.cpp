@@ -338,6 +338,7 @@ int ComponentSession::AnswerFileDialog(const FileDialogInfo& dialog, std::string
 }
 
 void ComponentSession::ModalDialogOpened(HWND dialog, UINT templateId) {
+  m_listener->ModalShown(Dialog(), dialog, templateId);
   if (templateId == IDD_PROPERTIES) {
     std::map<int, std::string> texts;
     for (int id : {IDC_PROPERTY_LOCATION, IDC_PROPERTY_ANGLE, IDC_PROPERTY_SIZE}) {

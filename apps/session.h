@@ -39,6 +39,10 @@ class SessionListener {
   virtual void PropertiesShown(const std::map<int, std::string>& /*texts*/) {}
   // The completion dialog, whether its box was checked, and the answer given.
   virtual void FinishShown(bool /*checked*/, const std::string& /*answer*/) {}
+  // A modal dialog (template templateId) has appeared and is about to be
+  // answered; told first, while it is on the screen. panorama is the
+  // Panorama dialog (null when it is not open).
+  virtual void ModalShown(HWND /*panorama*/, HWND /*dialog*/, UINT /*templateId*/) {}
   virtual void Beeped(UINT /*type*/) {}
   // A press of the stitch button has run a stitch with this result; told
   // before the completion dialog or the result's message appears.

@@ -116,7 +116,25 @@ std::string Describe(const CStitchDlg& dialog) {
     out += std::string(",\"focused\":") + Bool(grid.GetItemState(item, LVIS_FOCUSED) != 0);
     out += std::string(",\"highlighted\":") +
            Bool(grid.GetItemState(item, LVIS_DROPHILITED) != 0);
-    out += ",\"position\":[" + std::to_string(position.x) + "," + std::to_string(position.y) + "]}";
+    out += ",\"position\":[" + std::to_string(position.x) + "," + std::to_string(position.y) + "]";
+    out += ",\"preview\":";
+    if (record != nullptr && record->preview.pixels != nullptr) {
+      out += "[" + std::to_string(record->preview.width) + "," +
+             std::to_string(record->preview.height) + "]";
+    } else {
+      out += "null";
+    }
+    int thumbnailWidth = 0;
+    int thumbnailHeight = 0;
+    if (record != nullptr) record->GetThumbnailSize(&thumbnailWidth, &thumbnailHeight);
+    out += ",\"thumbnail\":";
+    if (thumbnailWidth > 0 && thumbnailHeight > 0) {
+      out += "[" + std::to_string(thumbnailWidth) + "," + std::to_string(thumbnailHeight) + "]";
+    } else {
+      out += "null";
+    }
+    out += ",\"thumbnailsMade\":" +
+           std::to_string(static_cast<unsigned>(item) < kCellPoolSize ? grid.thumbnailsMade[item] : 0u) + "}";
   }
   out += "]}";
   return out;

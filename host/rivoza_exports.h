@@ -28,7 +28,10 @@ HWND__* GetCurrentStitchDlg();
 // stitch), "stitches":n (stitches run so far), "grid":{"columns":n, "rows":n, "noGaps":bool, "large":bool},
 // "cells":[{"index":n, "pool":n, "path":str or null, "size":[w,h] or null,
 // "angle":number, "selected":bool, "focused":bool, "highlighted":bool,
-// "position":[x,y]}, ...]}, or "null" when no dialog is open. Writes at most
+// "position":[x,y], "preview":[w,h] or null, "thumbnail":[w,h] or null,
+// "thumbnailsMade":n}, ...]}, or "null" when no dialog is open. The preview
+// is the reduced copy kept with a loaded image, the thumbnail the bitmap the
+// cell shows; thumbnailsMade counts the thumbnails the cell has made so far. Writes at most
 // size bytes with the terminator into buffer (which may be null when size is
 // 0) and returns the length of the whole text, as snprintf does.
 int DescribeStitchDlg(char* buffer, int size);

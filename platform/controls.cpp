@@ -99,6 +99,8 @@ WindowProc MakeButtonProcedure() {
       case BM_CLICK:
         Click(hwnd, *state);
         return 0;
+      case WM_NCHITTEST:
+        return ButtonType(hwnd) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
       case WM_LBUTTONDOWN:
         SetPressed(hwnd, *state, true);
         return 0;

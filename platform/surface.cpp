@@ -1,8 +1,11 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi.h"
+#include "platform/gdi_object.h"
 #include "platform/surface_internal.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -71,5 +74,58 @@ bool CaptureWindow(HWND top, int* width, int* height, std::vector<unsigned char>
       out[2] = in[0];
     }
   }
+  return true;
+}
+
+bool CaptureScreenArea(HWND top, RECT* area, int* width, int* height,
+                       std::vector<unsigned char>* rgb) {
+  if (!IsWindow(top) || GetParent(top) != nullptr) return false;
+  std::vector<HWND> shown{top};
+  for (HWND above : TopLevelWindowsAfter(top)) {
+    if (IsWindowVisible(above)) shown.push_back(above);
+  }
+  RECT bounds{};
+  GetWindowRect(top, &bounds);
+  for (HWND window : shown) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    bounds = RECT{std::min(bounds.left, rect.left), std::min(bounds.top, rect.top),
+                  std::max(bounds.right, rect.right), std::max(bounds.bottom, rect.bottom)};
+  }
+  const long long w = static_cast<long long>(bounds.right) - bounds.left;
+  const long long h = static_cast<long long>(bounds.bottom) - bounds.top;
+  if (w <= 0 || h <= 0 || w * h * kBytesPerPixel > kMaxSurfaceBytes) return false;
+
+  const COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+  std::vector<unsigned char> picture(static_cast<std::size_t>(w * h * kBytesPerPixel));
+  for (std::size_t i = 0; i < picture.size(); i += kBytesPerPixel) {
+    picture[i] = static_cast<unsigned char>(GetRValue(desktop));
+    picture[i + 1] = static_cast<unsigned char>(GetGValue(desktop));
+    picture[i + 2] = static_cast<unsigned char>(GetBValue(desktop));
+  }
+  bool any = false;
+  for (HWND window : shown) {
+    int shotWidth = 0;
+    int shotHeight = 0;
+    std::vector<unsigned char> shot;
+    if (!CaptureWindow(window, &shotWidth, &shotHeight, &shot)) continue;
+    any = true;
+    RECT rect;
+    GetWindowRect(window, &rect);
+    const std::size_t rowBytes = static_cast<std::size_t>(shotWidth) * kBytesPerPixel;
+    for (int y = 0; y < shotHeight; ++y) {
+      const std::size_t offset =
+          (static_cast<std::size_t>(rect.top - bounds.top + y) * static_cast<std::size_t>(w) +
+           static_cast<std::size_t>(rect.left - bounds.left)) *
+          kBytesPerPixel;
+      std::copy_n(shot.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes,
+                  picture.data() + offset);
+    }
+  }
+  if (!any) return false;
+  if (area != nullptr) *area = bounds;
+  if (width != nullptr) *width = static_cast<int>(w);
+  if (height != nullptr) *height = static_cast<int>(h);
+  if (rgb != nullptr) *rgb = std::move(picture);
   return true;
 }

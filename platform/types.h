@@ -98,6 +98,10 @@ constexpr UINT WM_SETICON = 0x0080;  // wParam ICON_SMALL or ICON_BIG; returns t
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
 constexpr UINT WM_NCDESTROY = 0x0082;
+// Asks a window what is at a screen point (lParam: x low, y high). A window
+// that answers HTTRANSPARENT lets the point through to the windows below it.
+constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr int HTTRANSPARENT = -1;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;

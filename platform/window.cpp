@@ -262,7 +262,12 @@ HWND DeepestChildAt(HWND hwnd, POINT screenPoint) {
       if ((GetWindowStyle(child) & WS_VISIBLE) == 0) continue;
       RECT rect;
       GetWindowRect(child, &rect);
-      if (ContainsPoint(rect, screenPoint)) {
+      // A child that is only a frame around others (a group box) lets the
+      // point through to the controls inside it.
+      if (ContainsPoint(rect, screenPoint) &&
+          SendMessage(child, WM_NCHITTEST, 0,
+                      MAKELPARAM(static_cast<unsigned>(screenPoint.x) & 0xFFFFu,
+                                 static_cast<unsigned>(screenPoint.y) & 0xFFFFu)) != HTTRANSPARENT) {
         found = child;
         break;
       }
@@ -511,6 +516,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const HICON previous = std::exchange(slot, reinterpret_cast<HICON>(lParam));
       return reinterpret_cast<LRESULT>(previous);
     }
+    case WM_NCHITTEST:
+      return HTCLIENT;
     case WM_SETCURSOR:
       // A child asks its parent first; a parent that answers TRUE has dealt
       // with the pointer. There are no class cursors, so nobody else does.
@@ -913,6 +920,15 @@ std::vector<HWND> WindowsOwnedBy(HWND owner) {
     }
   }
   return owned;
+}
+
+std::vector<HWND> TopLevelWindowsAfter(HWND window) {
+  std::vector<HWND> after;
+  const auto first = reinterpret_cast<std::uintptr_t>(window);
+  for (const auto& [key, entry] : State().windows) {
+    if (key > first && !entry.destroying && entry.parent == nullptr) after.push_back(Handle(key));
+  }
+  return after;
 }
 
 HWND WindowFromPoint(POINT screenPoint) {

@@ -10,6 +10,9 @@
 // windows, in creation order.
 std::vector<HWND> WindowsOwnedBy(HWND owner);
 
+// The live top-level windows made after window, in creation order.
+std::vector<HWND> TopLevelWindowsAfter(HWND window);
+
 // Paints the window's non-client part: the frame and caption of a top-level
 // window, the border of a child, the scroll bars (window_paint.cpp).
 void PaintNonClientArea(HWND hwnd);

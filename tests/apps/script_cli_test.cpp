@@ -558,6 +558,120 @@ TEST_F(ScriptCliTest, TheCellMenuAndTheDialogsItOpensAreReportedWithTheAnswers) 
 }
 
 // ---------------------------------------------------------------------------
+// What the cells show, and screenshots
+
+TEST_F(ScriptCliTest, CellsTellTheirPreviewThumbnailAndHowManyThumbnailsTheyMade) {
+  const Session s = Run(
+      "open $D/a.png $D/b.png\nstate\nstate\n"
+      "click 4002\nclick 4015\nstate\nclick 4014\nstate\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  struct Expected {
+    std::size_t stateLine;
+    int thumbnailWidth, thumbnailHeight;
+    long long made;
+  };
+  // Small cells, the same again with nothing changed (no thumbnail made
+  // anew), large cells, small again: each switch remakes each thumbnail once.
+  const Expected cases[] = {{0, 62, 46, 1}, {1, 62, 46, 1}, {2, 142, 107, 2}, {3, 62, 46, 3}};
+  for (const Expected& c : cases) {
+    SCOPED_TRACE("state line " + std::to_string(c.stateLine));
+    const Value cells = s.State(c.stateLine)["cells"];
+    for (std::size_t cell : {0u, 1u}) {
+      EXPECT_EQ(cells[cell]["preview"][0].Int(), 159);
+      EXPECT_EQ(cells[cell]["preview"][1].Int(), 119);
+      EXPECT_EQ(cells[cell]["thumbnail"][0].Int(), c.thumbnailWidth);
+      EXPECT_EQ(cells[cell]["thumbnail"][1].Int(), c.thumbnailHeight);
+      EXPECT_EQ(cells[cell]["thumbnailsMade"].Int(), c.made);
+    }
+    EXPECT_TRUE(cells[2]["preview"].IsNull());
+    EXPECT_TRUE(cells[2]["thumbnail"].IsNull());
+    EXPECT_EQ(cells[2]["thumbnailsMade"].Int(), 0);
+  }
+}
+
+TEST_F(ScriptCliTest, ScreenshotsShowTheDialogAndTheModalWindowAboveItOnTheDesktop) {
+  const Session s = Run(
+      "open $D/a.png $D/b.png\nscreenshot $D/dialog.png\n"
+      "cell 0\nchoose-menu 32771\nscreenshot-modal $D/modal.png\nrclick 0\nstate\n"
+      "screenshot $D/missing/folder.png\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  const std::vector<Value> shots = s.With("screenshot");
+  ASSERT_EQ(shots.size(), 3u);
+  const Rect window = Window(s.State(0));
+
+  // The dialog alone: its window rectangle, as painted.
+  EXPECT_TRUE(shots[0]["written"].boolean);
+  EXPECT_EQ(RectOf(shots[0]["area"]), window);
+  OwnedImage dialog;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir_.File("dialog.png"), dialog.get(), &error)) << error;
+  EXPECT_EQ(dialog->width, Width(window));
+  EXPECT_EQ(dialog->height, Height(window));
+
+  // The properties dialog was photographed before its answer, above the
+  // Panorama dialog: the picture holds both windows, and what neither
+  // covers is the desktop.
+  const std::vector<std::string> order = [&] {
+    std::vector<std::string> keys;
+    for (const Value& line : s.lines) {
+      if (line.Has("screenshot")) keys.push_back("screenshot");
+      if (line.Has("dialog")) keys.push_back("dialog");
+    }
+    return keys;
+  }();
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[1], "screenshot");
+  EXPECT_EQ(order[2], "dialog");
+  EXPECT_TRUE(shots[1]["written"].boolean);
+  const Rect area = RectOf(shots[1]["area"]);
+  EXPECT_LE(area[0], window[0]);
+  EXPECT_LE(area[1], window[1]);
+  EXPECT_GE(area[2], window[2]);
+  EXPECT_GE(area[3], window[3]);
+  EXPECT_NE(area, window) << "the properties dialog lies partly outside the Panorama dialog";
+  OwnedImage modal;
+  ASSERT_TRUE(LoadImageFile(dir_.File("modal.png"), modal.get(), &error)) << error;
+  ASSERT_EQ(modal->width, Width(area));
+  ASSERT_EQ(modal->height, Height(area));
+  // The corner furthest from the modal dialog's top-left belongs to
+  // neither window when the two are offset diagonally; otherwise one of
+  // them covers it and the check is about the Panorama dialog's own pixels.
+  auto pixel = [](const OwnedImage& image, int x, int y) {
+    const unsigned char* p = image.At(x, y);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const bool bottomLeftUncovered = area[0] < window[0] && area[3] == window[3];
+  const bool topRightUncovered = area[1] < window[1] && area[2] == window[2];
+  if (bottomLeftUncovered) {
+    EXPECT_EQ(pixel(modal, 0, modal->height - 1), (std::array<int, 3>{58, 110, 165}));
+  }
+  if (topRightUncovered) {
+    EXPECT_EQ(pixel(modal, modal->width - 1, 0), (std::array<int, 3>{58, 110, 165}));
+  }
+  EXPECT_TRUE(bottomLeftUncovered || topRightUncovered);
+  // The Panorama dialog's lower right corner (its frame) is the same in
+  // both pictures.
+  EXPECT_EQ(pixel(modal, modal->width - 1 - (area[2] - window[2]),
+                  modal->height - 1 - (area[3] - window[3])),
+            pixel(dialog, dialog->width - 1, dialog->height - 1));
+
+  // A file that cannot be written is told, and the session goes on.
+  EXPECT_FALSE(shots[2]["written"].boolean);
+  EXPECT_FALSE(shots[2]["error"].text.empty());
+}
+
+TEST_F(ScriptCliTest, ScreenshotsNeedAnOpenDialogAndAPngPath) {
+  const Session notOpen = Run("screenshot $D/x.png\n");
+  EXPECT_EQ(notOpen.outcome.status, 1);
+  EXPECT_NE(notOpen.outcome.err.find("not open"), std::string::npos) << notOpen.outcome.err;
+  for (const char* script : {"screenshot $D/x.jpg\n", "screenshot\n", "screenshot-modal a b.png\n"}) {
+    const Session bad = Run(script);
+    EXPECT_EQ(bad.outcome.status, 2) << script;
+    EXPECT_TRUE(bad.lines.empty()) << script;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The script language
 
 TEST_F(ScriptCliTest, ScriptsComeFromStdinWithCommentsBlankLinesAndQuotedPaths) {

@@ -275,6 +275,30 @@ TEST_F(DialogTest, AutomaticRadioButtonsClearTheirGroupOnly) {
   dlg.DoModal();
 }
 
+TEST_F(DialogTest, AGroupBoxLetsClicksThroughToTheButtonsInsideIt) {
+  CSettingsDlg dlg(&m_owner);
+  m_responder.onDialog = [&](HWND dialog, UINT) {
+    auto centre = [](HWND hwnd) {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    HWND columns = GetDlgItem(dialog, kColumnsRadio);
+    EXPECT_EQ(WindowFromPoint(centre(columns)), columns);
+    // Inside the group box where no button is: the dialog itself.
+    HWND group = GetWindow(columns, GW_HWNDPREV);
+    while (group != nullptr && GetDlgCtrlID(group) != IDC_STATIC) group = GetWindow(group, GW_HWNDPREV);
+    ASSERT_NE(group, nullptr);
+    RECT box;
+    GetWindowRect(group, &box);
+    EXPECT_EQ(WindowFromPoint(POINT{box.right - 2, box.bottom - 2}), dialog);
+    PostClickAt(centre(columns));
+    PostKey(VK_RETURN);
+  };
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.m_order, 1) << "the click checked the radio button";
+}
+
 TEST_F(DialogTest, DisabledControlsTakeNoClicks) {
   CSettingsDlg dlg(&m_owner);
   m_responder.onDialog = [&](HWND dialog, UINT) {
