@@ -330,6 +330,10 @@ const MessageMap* CCellListCtrl::GetMessageMap() const {
       MapCommand(ID_CELL_BROWSE, &CCellListCtrl::OnBrowse),
       MapCommand(ID_CELL_SELECT_ALL, &CCellListCtrl::OnSelectAll),
       MapMessage(WM_TIMER, &CCellListCtrl::OnTimer),
+      MapNotifyReflect(LVN_BEGINDRAG, &CCellListCtrl::OnBeginDrag),
+      MapMessage(WM_PAINT, &CCellListCtrl::OnPaint),
+      MapMessage(WM_HSCROLL, &CCellListCtrl::OnHScroll),
+      MapMessage(WM_VSCROLL, &CCellListCtrl::OnVScroll),
   }));
   return &map;
 }

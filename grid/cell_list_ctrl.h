@@ -27,6 +27,7 @@
 #include "grid/cell_drop_target.h"
 #include "platform/image_list.h"
 #include "platform/listview.h"
+#include "platform/ole.h"
 
 // The message with which the grid asks its parent to show a string.
 constexpr UINT WM_SHOW_GRID_MESSAGE = WM_USER + 1;
@@ -79,12 +80,21 @@ class CCellListCtrl : public CListCtrl {
   // Shows the context menu at a screen point, for the focused cell.
   void ShowCellMenu(POINT screenPoint);
 
+  // Moves the images of the listed cells (count item indices, increasing,
+  // each below columns x rows) into consecutive cells from target, shifted
+  // back so that they end at the last cell at the latest; the cells they
+  // leave count as free. When a target cell holds an image that is not
+  // moving, the parent is told (string 108) and nothing moves
+  // (grid/cell_drag.cpp).
+  void MoveCells(int target, const std::int32_t* indices, int count);
+
   const MessageMap* GetMessageMap() const override;
 
   // Fields, in the order the grid keeps them.
   std::uint32_t columns = 0;          // 0 until the first SetGridSize; at most 4
   std::uint32_t rows = 0;
   CCellDropTarget dropTarget;
+  COleDataSource dragSource;
   std::int32_t dropHighlightItem = -1;
   ImageRecord** pool = nullptr;       // owned; null until RegisterDropTarget
   std::uint32_t poolSize = 0;         // 16 once the pool exists
@@ -106,6 +116,12 @@ class CCellListCtrl : public CListCtrl {
   void OnRightClick(NMHDR* header, LRESULT* result);
   void OnCustomDraw(NMHDR* header, LRESULT* result);
   LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+  // Dragging cells (grid/cell_drag.cpp): the drag starts from a press on a
+  // selected cell; painting and scrolling hide the drag image meanwhile.
+  void OnBeginDrag(NMHDR* header, LRESULT* result);
+  LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
+  LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
+  LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
 
  private:
   // Cell geometry: stores the options, sets the icon spacing and gives the

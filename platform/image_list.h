@@ -1,8 +1,16 @@
 // Image lists: a row of equally sized images behind one handle.
 //
-// The list view takes its icon size from its normal image list. Dragging
-// with an image list (begin, enter, move, leave, end) comes with drag and
-// drop.
+// The list view takes its icon size from its normal image list. The images
+// keep their pixels and, in a list made with ILC_MASK, their mask (white
+// where the image is transparent).
+//
+// One image at a time can be the drag image that follows the pointer during
+// a drag: ImageList_BeginDrag copies it with its hot spot, ImageList_DragEnter
+// shows it over a window, ImageList_DragMove moves it, ImageList_DragLeave
+// hides it and ImageList_EndDrag forgets it. Positions are those of the hot
+// spot relative to the top-left corner of the window's rectangle (not of its
+// client area). The drag image is drawn over what windows paint, never into
+// their surfaces: screenshots put it on top.
 #pragma once
 
 #include "platform/gdi_object.h"
@@ -26,6 +34,29 @@ int ImageList_GetImageCount(HIMAGELIST list);
 // that is neither null nor live, or one narrower than an image). Until
 // drawing exists the list keeps the images' count, not their pixels.
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+
+BOOL ImageList_BeginDrag(HIMAGELIST list, int index, int dxHotspot, int dyHotspot);
+// FALSE before ImageList_BeginDrag or for a window that is not live.
+BOOL ImageList_DragEnter(HWND lock, int x, int y);
+BOOL ImageList_DragMove(int x, int y);
+BOOL ImageList_DragLeave(HWND lock);
+void ImageList_EndDrag();
+
+// The drag image as it stands, for screenshots and scripted sessions.
+struct DragImageInfo {
+  SIZE size{};
+  POINT hotspot{};
+  bool shown = false;       // over a live window
+  HWND lock = nullptr;      // that window while shown
+  POINT screenTopLeft{};    // where its top-left pixel is while shown
+};
+// False when no drag image has begun.
+bool GetDragImageInfo(DragImageInfo* info);
+// Draws the shown drag image, where it is not transparent, into a picture of
+// width x height RGB pixels (top row first) whose top-left pixel is at
+// origin on the screen.
+void PaintDragImage(unsigned char* rgb, int width, int height, POINT origin);
+
 // Number of live image lists, for leak checks in tests.
 int LiveImageListCount();
 

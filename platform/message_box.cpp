@@ -59,6 +59,10 @@ UINT UserResponder::ChooseMenuItem(const MenuInfo&) { return 0; }
 
 int UserResponder::AnswerFileDialog(const FileDialogInfo&, std::string*) { return IDCANCEL; }
 
+bool UserResponder::DragIdle() { return false; }
+
+void UserResponder::DropEffectShown(HWND, POINT, DWORD) {}
+
 UserResponder* SetUserResponder(UserResponder* responder) {
   return std::exchange(State().responder, responder);
 }

@@ -86,6 +86,17 @@ class UserResponder {
   // A file dialog is shown: IDOK with *path set to the chosen file, or
   // IDCANCEL. The default cancels.
   virtual int AnswerFileDialog(const FileDialogInfo& dialog, std::string* path);
+
+  // A drag is under way (platform/ole.h) and the queue holds no input: true
+  // when the person has acted meanwhile (input posted, the clock advanced),
+  // false to give up the drag as Esc does. The default gives up, since
+  // nobody is there to go on with it.
+  virtual bool DragIdle();
+
+  // During a drag, the drop target under the pointer (window, the window it
+  // registered; null over none) has shown effect (DROPEFFECT_...) at the
+  // screen point. Told for every move and every look at the clock.
+  virtual void DropEffectShown(HWND window, POINT screenPoint, DWORD effect);
 };
 
 // Installs a responder (null: the default behaviour) and returns the previous

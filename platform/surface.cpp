@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_object.h"
+#include "platform/image_list.h"
 #include "platform/surface_internal.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
@@ -123,6 +124,9 @@ bool CaptureScreenArea(HWND top, RECT* area, int* width, int* height,
     }
   }
   if (!any) return false;
+  // The drag image goes over every window, as on the screen.
+  PaintDragImage(picture.data(), static_cast<int>(w), static_cast<int>(h),
+                 POINT{bounds.left, bounds.top});
   if (area != nullptr) *area = bounds;
   if (width != nullptr) *width = static_cast<int>(w);
   if (height != nullptr) *height = static_cast<int>(h);

@@ -22,7 +22,8 @@ bool CaptureWindow(HWND top, int* width, int* height, std::vector<unsigned char>
 // What a person sees of a window: top, and over it every visible top-level
 // window made after it (the modal dialogs and progress windows that appear
 // above it), each drawn as CaptureWindow draws it, in the order they were
-// made, on the desktop's background colour. The picture covers the smallest
+// made, on the desktop's background colour, and the drag image over them all
+// while one is shown. The picture covers the smallest
 // rectangle that holds them all; area receives it in screen coordinates.
 // False as CaptureWindow is, or when that rectangle is absurdly large.
 bool CaptureScreenArea(HWND top, RECT* area, int* width, int* height,
