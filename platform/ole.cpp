@@ -229,7 +229,13 @@ class DragTracker {
     if (window != m_window) {
       Leave();
       m_window = window;
-      if (m_window != nullptr) return Ask(true);
+      // As the system's drag loop does, the target entered is asked over
+      // at once: the effect shown comes from that.
+      if (m_window != nullptr) {
+        Ask(true, false);
+        if (m_window != nullptr) return Ask(false);
+        return DROPEFFECT_NONE;
+      }
     } else if (m_window != nullptr) {
       return Ask(false);
     }
@@ -280,7 +286,7 @@ class DragTracker {
     return client;
   }
 
-  DROPEFFECT Ask(bool entering) {
+  DROPEFFECT Ask(bool entering, bool show = true) {
     HWND window = m_window;
     COleDropTarget* target = DropTargetOf(window);
     if (target == nullptr) {
@@ -297,7 +303,7 @@ class DragTracker {
                         : target->OnDragOver(wnd, &data, m_keys, client);
     }
     m_effect = effect & m_allowed;
-    Show(window, m_effect);
+    if (show) Show(window, m_effect);
     return m_effect;
   }
 

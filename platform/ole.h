@@ -15,7 +15,8 @@
 //
 // The target's operations, for one position in the target window's client
 // coordinates:
-//   entering  OnDragScroll; unless that answers DROPEFFECT_SCROLL, OnDragEnter
+//   entering  OnDragScroll; unless that answers DROPEFFECT_SCROLL, OnDragEnter;
+//             then at once as moving, as the system's drag loop does
 //   moving    OnDragScroll; unless that answers DROPEFFECT_SCROLL, OnDragOver
 //   leaving   OnDragLeave
 //   dropping  OnDropEx; when that answers -1 (the default), OnDrop with the

@@ -114,6 +114,8 @@ class ScriptedResponder : public UserResponder {
   std::function<void(HWND, UINT)> onDialog;
   std::function<UINT(const MenuInfo&)> onMenu;
   std::function<int(const FileDialogInfo&, std::string*)> onFile;
+  std::function<bool()> onDragIdle;
+  std::function<void(HWND, POINT, DWORD)> onEffect;
 
   int AnswerMessageBox(const MessageBoxInfo& box) override {
     return onBox ? onBox(box) : UserResponder::AnswerMessageBox(box);
@@ -126,6 +128,10 @@ class ScriptedResponder : public UserResponder {
   }
   int AnswerFileDialog(const FileDialogInfo& dialog, std::string* path) override {
     return onFile ? onFile(dialog, path) : UserResponder::AnswerFileDialog(dialog, path);
+  }
+  bool DragIdle() override { return onDragIdle ? onDragIdle() : UserResponder::DragIdle(); }
+  void DropEffectShown(HWND window, POINT point, DWORD effect) override {
+    if (onEffect) onEffect(window, point, effect);
   }
 };
 
