@@ -27,8 +27,8 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
   if (!request.useLayout) {
     m_session.Open(request.images);
   } else {
-    // An empty dialog, and each image put into its cell: the cell clicked,
-    // then browse from its context menu and the file chosen.
+    // An empty dialog, and each image dropped on its cell as a file from
+    // the desktop.
     m_session.Open({});
     CellLayout layout;
     layout.columns = request.columns;
@@ -38,12 +38,7 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
       int row = 0;
       CellOfFile(layout, static_cast<int>(k), &column, &row);
       const int cell = row * kGridColumns + column;
-      m_session.QueueMenuChoice(ID_CELL_BROWSE);
-      m_session.QueueFileAnswer(request.images[k]);
-      if (!m_session.ClickCell(cell, Modifier::kNone, error) ||
-          !m_session.RightClickCell(cell, error)) {
-        return false;
-      }
+      if (!m_session.DropFiles(cell, false, {request.images[k]}, error)) return false;
       if (!m_host.Failures().empty()) break;
     }
   }

@@ -132,3 +132,13 @@ void ScriptEvents::ModalShown(HWND panorama, HWND dialog, UINT /*templateId*/) {
   // The picture shows the Panorama dialog with the modal one above it.
   m_lines.Write(WriteScreenshot(panorama != nullptr ? panorama : dialog, path));
 }
+
+void ScriptEvents::DragEffectShown(int cell, DWORD effect) {
+  JsonObject shown;
+  if (cell >= 0) {
+    shown.Number("cell", cell);
+  } else {
+    shown.Null("cell");
+  }
+  m_lines.Write(JsonObject().Object("dragover", shown.Number("effect", effect)));
+}

@@ -23,6 +23,7 @@ class ScriptEvents final : public SessionListener {
   void Beeped(UINT type) override;
   void StitchFinished(int result) override;
   void ModalShown(HWND panorama, HWND dialog, UINT templateId) override;
+  void DragEffectShown(int cell, DWORD effect) override;
 
   // The next modal dialog that appears is photographed to path before it
   // is answered.

@@ -313,6 +313,49 @@ bool PngPath(const Words& args, ScriptCommand* command, std::string* error) {
   return true;
 }
 
+bool TwoCells(const Words& args, ScriptCommand* command, std::string* error) {
+  return Count(args, 2, 2, "two cell numbers", error) &&
+         Number(args[0], 0, kCellCount - 1, "a cell number from 0 to 15", command, error) &&
+         Number(args[1], 0, kCellCount - 1, "a cell number from 0 to 15", command, error);
+}
+
+// A cell, optionally "wide" when wide is allowed, then one path or more.
+bool CellAndPaths(const Words& args, ScriptCommand* command, std::string* error, bool wideAllowed) {
+  if (args.size() < 2) {
+    *error = wideAllowed ? "expects a cell number, optionally wide, and one path or more"
+                         : "expects a cell number and one path or more";
+    return false;
+  }
+  if (!Number(args[0], 0, kCellCount - 1, "a cell number from 0 to 15", command, error)) {
+    return false;
+  }
+  std::size_t first = 1;
+  if (wideAllowed) {
+    const bool wide = args[1] == "wide";
+    command->numbers.push_back(wide ? 1 : 0);
+    if (wide) first = 2;
+  }
+  if (first >= args.size()) {
+    *error = "expects one path or more after the cell";
+    return false;
+  }
+  command->texts.assign(args.begin() + static_cast<std::ptrdiff_t>(first), args.end());
+  return true;
+}
+
+bool DroppedFiles(const Words& args, ScriptCommand* command, std::string* error) {
+  return CellAndPaths(args, command, error, true);
+}
+
+bool HoveringFiles(const Words& args, ScriptCommand* command, std::string* error) {
+  return CellAndPaths(args, command, error, false);
+}
+
+bool Milliseconds(const Words& args, ScriptCommand* command, std::string* error) {
+  return Count(args, 1, 1, "a time in milliseconds", error) &&
+         Number(args[0], 0, 3600000, "a time from 0 to 3600000 milliseconds", command, error);
+}
+
 struct VerbEntry {
   const char* name;
   ScriptVerb verb;
@@ -342,6 +385,12 @@ constexpr VerbEntry kVerbs[] = {
     {"output", ScriptVerb::kOutput, OutputPath},
     {"screenshot", ScriptVerb::kScreenshot, PngPath},
     {"screenshot-modal", ScriptVerb::kScreenshotModal, PngPath},
+    {"drag", ScriptVerb::kDrag, TwoCells},
+    {"drag-hover", ScriptVerb::kDragHover, Cell},
+    {"drag-leave", ScriptVerb::kDragLeave, NoArguments},
+    {"drop-files", ScriptVerb::kDropFiles, DroppedFiles},
+    {"hover-files", ScriptVerb::kHoverFiles, HoveringFiles},
+    {"advance", ScriptVerb::kAdvance, Milliseconds},
 };
 
 }  // namespace

@@ -34,6 +34,12 @@ enum class ScriptVerb {
   kOutput,
   kScreenshot,
   kScreenshotModal,
+  kDrag,
+  kDragHover,
+  kDragLeave,
+  kDropFiles,
+  kHoverFiles,
+  kAdvance,
 };
 
 // One command with its arguments already converted: what each verb keeps in
@@ -64,6 +70,11 @@ struct ScriptCommand {
 //   output               texts: {path}
 //   screenshot           texts: {path}
 //   screenshot-modal     texts: {path}
+//   drag                 numbers: {from cell, to cell}
+//   drag-hover           numbers: {cell}
+//   drop-files           numbers: {cell, 1 for wide names else 0}; texts: the paths
+//   hover-files          numbers: {cell}; texts: the paths
+//   advance              numbers: {milliseconds}
 // False with the line number and the reason of the first error.
 bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands, int* errorLine,
                  std::string* error);

@@ -2,6 +2,7 @@
 
 #include "apps/script_screenshot.h"
 #include "apps/script_state.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 
 namespace {
@@ -18,7 +19,9 @@ ScriptRunner::ScriptRunner(JsonLines& lines)
     : m_lines(lines),
       m_host(m_reference, lines),
       m_events(lines, m_host),
-      m_session(m_host, &m_events) {}
+      m_session(m_host, &m_events) {
+  m_session.SetDragWaiter([this] { return ActWhileDragging(); });
+}
 
 bool ScriptRunner::Start(std::string* error, Language language) {
   return m_session.Start(error, language);
@@ -26,13 +29,62 @@ bool ScriptRunner::Start(std::string* error, Language language) {
 
 bool ScriptRunner::Run(const std::vector<ScriptCommand>& commands, int* failedLine,
                        std::string* error) {
-  for (const ScriptCommand& command : commands) {
-    if (!Execute(command, error)) {
-      *failedLine = command.line;
-      return false;
+  m_commands = &commands;
+  m_next = 0;
+  m_failed = false;
+  while (!m_failed && m_next < commands.size()) RunNext();
+  m_commands = nullptr;
+  if (!m_failed) return true;
+  *failedLine = m_failedLine;
+  *error = m_error;
+  return false;
+}
+
+bool ScriptRunner::RunNext() {
+  const ScriptCommand& command = (*m_commands)[m_next++];
+  std::string error;
+  if (Execute(command, &error)) return true;
+  // A failure inside a held drag has been recorded already.
+  if (!m_failed) {
+    m_failed = true;
+    m_failedLine = command.line;
+    m_error = error;
+  }
+  return false;
+}
+
+bool ScriptRunner::ActWhileDragging() {
+  while (m_commands != nullptr && !m_failed && m_next < m_commands->size()) {
+    const ScriptCommand& command = (*m_commands)[m_next];
+    switch (command.verb) {
+      case ScriptVerb::kOpen:
+      case ScriptVerb::kClose:
+      case ScriptVerb::kClick:
+      case ScriptVerb::kCell:
+      case ScriptVerb::kRightClick:
+      case ScriptVerb::kKey:
+      case ScriptVerb::kHover:
+      case ScriptVerb::kResize:
+      case ScriptVerb::kDragEdge:
+      case ScriptVerb::kHostEnable:
+      case ScriptVerb::kPostMessage:
+      case ScriptVerb::kDrag:
+      case ScriptVerb::kDropFiles:
+      case ScriptVerb::kHoverFiles:
+        m_failed = true;
+        m_failedLine = command.line;
+        m_error = "a drag is held: only drag-hover, drag-leave, advance, state, screenshot, "
+                  "current and the answers may come before drag-leave";
+        return false;
+      default:
+        break;
+    }
+    if (!RunNext()) return false;
+    if (command.verb == ScriptVerb::kDragHover || command.verb == ScriptVerb::kDragLeave) {
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
 bool ScriptRunner::RequireDialog(std::string* error) {
@@ -54,7 +106,7 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
       return RequireDialog(error) && m_session.Close();
     case ScriptVerb::kState:
       m_lines.Write(DescribeState(m_session.Dialog(), m_session.MainWindow(),
-                                  m_session.Component().Describe()));
+                                  m_session.Component().Describe(), m_session.LastEffect()));
       return true;
     case ScriptVerb::kClick:
       return m_session.ClickControl(Int(n[0]), error);
@@ -114,6 +166,20 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
       return true;
     case ScriptVerb::kScreenshotModal:
       m_events.QueueModalScreenshot(command.texts[0]);
+      return true;
+    case ScriptVerb::kDrag:
+      return m_session.DragCells(Int(n[0]), Int(n[1]), error);
+    case ScriptVerb::kDragHover:
+      return m_session.DragHover(Int(n[0]), error);
+    case ScriptVerb::kDragLeave:
+      return m_session.DragLeave(error);
+    case ScriptVerb::kDropFiles:
+      return m_session.DropFiles(Int(n[0]), n[1] != 0, command.texts, error);
+    case ScriptVerb::kHoverFiles:
+      return m_session.HoverFiles(Int(n[0]), command.texts, error);
+    case ScriptVerb::kAdvance:
+      AdvanceTickCount(static_cast<DWORD>(n[0]));
+      if (!m_session.DragHeld()) m_session.Pump();
       return true;
   }
   *error = "unknown command";

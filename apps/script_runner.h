@@ -35,7 +35,19 @@ class ScriptRunner {
  private:
   bool Execute(const ScriptCommand& command, std::string* error);
   bool RequireDialog(std::string* error);
+  // While a drag is held the drag loop waits for the person: the next
+  // commands run from inside it until one moves the pointer on (drag-hover,
+  // drag-leave). True when one did; false when the script ended or failed,
+  // which lets the drag go.
+  bool ActWhileDragging();
+  // Runs the next command and records a failure.
+  bool RunNext();
 
+  const std::vector<ScriptCommand>* m_commands = nullptr;
+  std::size_t m_next = 0;
+  bool m_failed = false;
+  int m_failedLine = 0;
+  std::string m_error;
   JsonLines& m_lines;
   ReferenceHost m_reference;
   ScriptHost m_host;

@@ -1,6 +1,8 @@
 #include "apps/script_state.h"
 
 #include "platform/controls.h"
+#include "platform/image_list.h"
+#include "platform/listview.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
 
@@ -39,7 +41,8 @@ JsonObject DescribeControl(HWND dialog, HWND control) {
 
 }  // namespace
 
-JsonObject DescribeState(HWND dialog, HWND mainWindow, const std::string& description) {
+JsonObject DescribeState(HWND dialog, HWND mainWindow, const std::string& description,
+                         DWORD lastEffect) {
   JsonObject state;
   if (dialog == nullptr || !IsWindow(dialog)) {
     return JsonObject().Object("state", state.Bool("open", false));
@@ -70,5 +73,19 @@ JsonObject DescribeState(HWND dialog, HWND mainWindow, const std::string& descri
     if (id != IDC_STATIC) controls.Object(std::to_string(id), DescribeControl(dialog, child));
   }
   state.Object("controls", controls).Members(description);
+
+  DragImageInfo drag;
+  if (GetDragImageInfo(&drag)) {
+    state.Object("dragImage", JsonObject()
+                                  .Raw("size", JsonPair(drag.size.cx, drag.size.cy))
+                                  .Raw("hotspot", JsonPair(drag.hotspot.x, drag.hotspot.y)));
+  } else {
+    state.Null("dragImage");
+  }
+  POINT origin{};
+  if (HWND grid = GetDlgItem(dialog, IDC_CELL_GRID)) {
+    SendMessage(grid, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+  }
+  state.Raw("scroll", JsonPair(origin.x, origin.y)).Number("lastEffect", lastEffect);
   return JsonObject().Object("state", state);
 }

@@ -15,5 +15,9 @@
 // "controls" (by ID: "rect" in the dialog's client coordinates, "visible",
 // "enabled", "checked" for check boxes and radio buttons, else null, and
 // "text"), then the members of description, the component's
-// DescribeStitchDlg text.
-JsonObject DescribeState(HWND dialog, HWND mainWindow, const std::string& description);
+// DescribeStitchDlg text, and what a drag shows: "dragImage" ({"size":[w,h],
+// "hotspot":[x,y]} while a drag image exists, else null), "scroll" (the
+// grid's scroll position [x,y]) and "lastEffect" (lastEffect, the effect of
+// the last drag-over or drop).
+JsonObject DescribeState(HWND dialog, HWND mainWindow, const std::string& description,
+                         DWORD lastEffect);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ class SessionListener {
   // A press of the stitch button has run a stitch with this result; told
   // before the completion dialog or the result's message appears.
   virtual void StitchFinished(int /*result*/) {}
+  // During a drag, the effect shown changed: over cell (-1 over no cell of
+  // the grid), effect DROPEFFECT_...
+  virtual void DragEffectShown(int /*cell*/, DWORD /*effect*/) {}
 };
 
 // How the completion dialog is answered: its box cleared and OK, OK as it
@@ -123,6 +127,30 @@ class ComponentSession : private UserResponder, private WindowObserver {
   // Handles everything in the queue, as the host's message loop does.
   void Pump();
 
+  // Drag and drop as the person does it (apps/session_drag.cpp).
+  //
+  // DragCells: a press on cell from, which must be selected, a move in
+  // steps to cell to and the release there.
+  bool DragCells(int from, int to, std::string* error);
+  // Without a drag held: a press on the selection (its focused cell, or
+  // else its first) and a move in steps to cell; the drag is then held
+  // there, and the drag waiter acts for the person until the drag ends.
+  // With a drag held (called by the waiter): the pointer moves on to cell.
+  bool DragHover(int cell, std::string* error);
+  // The held drag is taken away from the dialog and released there.
+  bool DragLeave(std::string* error);
+  // A drag of files from the desktop onto cell, dropped there or, for
+  // HoverFiles, taken away again.
+  bool DropFiles(int cell, bool wide, const std::vector<std::string>& paths, std::string* error);
+  bool HoverFiles(int cell, const std::vector<std::string>& paths, std::string* error);
+  // True while a drag of cells waits for the person.
+  bool DragHeld() const { return m_dragHeld; }
+  // What acts for the person while a drag is held: true when it posted
+  // input for the drag, false to let the drag go (as Esc).
+  void SetDragWaiter(std::function<bool()> waiter) { m_dragWaiter = std::move(waiter); }
+  // The effect of the last drag-over or drop (DROPEFFECT_NONE before any).
+  DWORD LastEffect() const { return m_lastEffect; }
+
   // The screen rectangle of control id of the dialog (false when none).
   bool ControlRect(int id, RECT* rect) const;
   // The screen rectangle of cell index's icon (false when none).
@@ -134,6 +162,14 @@ class ComponentSession : private UserResponder, private WindowObserver {
   void ModalDialogOpened(HWND dialog, UINT templateId) override;
   UINT ChooseMenuItem(const MenuInfo& menu) override;
   int AnswerFileDialog(const FileDialogInfo& dialog, std::string* path) override;
+  bool DragIdle() override;
+  void DropEffectShown(HWND window, POINT screenPoint, DWORD effect) override;
+  void DragEnded(HWND window, POINT screenPoint, DWORD effect) override;
+  // The grid's cell at a screen point, or -1.
+  int CellAt(POINT screenPoint) const;
+  // Posts the pointer's way from one point to another as a person moves it.
+  static void PostMovesTo(POINT from, POINT to);
+  void StartDragReport();
   // WindowObserver: follows the progress bar for CancelAt.
   void WindowChanged(HWND hwnd, WindowEvent event) override;
 
@@ -159,4 +195,11 @@ class ComponentSession : private UserResponder, private WindowObserver {
   int m_stitchesSeen = 0;
   int m_lastResult = -1;
   int m_yesNoAnswer = 0;
+  std::function<bool()> m_dragWaiter;
+  bool m_dragHeld = false;
+  bool m_dragStarted = false;  // the drag loop waited at least once for this command
+  POINT m_pointer{};           // where the session last put the pointer during a drag
+  DWORD m_lastEffect = 0;
+  int m_shownCell = -2;        // the last dragover event told, to tell only changes
+  DWORD m_shownEffect = 0;
 };

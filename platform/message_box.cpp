@@ -63,6 +63,8 @@ bool UserResponder::DragIdle() { return false; }
 
 void UserResponder::DropEffectShown(HWND, POINT, DWORD) {}
 
+void UserResponder::DragEnded(HWND, POINT, DWORD) {}
+
 UserResponder* SetUserResponder(UserResponder* responder) {
   return std::exchange(State().responder, responder);
 }

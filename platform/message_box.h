@@ -97,6 +97,11 @@ class UserResponder {
   // registered; null over none) has shown effect (DROPEFFECT_...) at the
   // screen point. Told for every move and every look at the clock.
   virtual void DropEffectShown(HWND window, POINT screenPoint, DWORD effect);
+
+  // A drag ended at the screen point with effect: what the drop there gave
+  // (NONE when there was no drop: released where nothing was shown, or
+  // cancelled).
+  virtual void DragEnded(HWND window, POINT screenPoint, DWORD effect);
 };
 
 // Installs a responder (null: the default behaviour) and returns the previous

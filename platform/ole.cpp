@@ -249,6 +249,7 @@ class DragTracker {
     COleDropTarget* target = DropTargetOf(window);
     if (target == nullptr || m_effect == DROPEFFECT_NONE) {
       Leave();
+      Ended(nullptr, DROPEFFECT_NONE);
       return DROPEFFECT_NONE;
     }
     m_window = nullptr;
@@ -261,7 +262,14 @@ class DragTracker {
                                                                                : DROPEFFECT_NONE;
     }
     m_effect = DROPEFFECT_NONE;
+    Ended(window, effect & m_allowed);
     return effect & m_allowed;
+  }
+
+  // Esc, or a drag that nobody goes on with.
+  void Cancel() {
+    Leave();
+    Ended(nullptr, DROPEFFECT_NONE);
   }
 
   void Leave() {
@@ -307,6 +315,12 @@ class DragTracker {
     return m_effect;
   }
 
+  void Ended(HWND window, DROPEFFECT effect) {
+    if (UserResponder* responder = GetUserResponder()) {
+      responder->DragEnded(window, m_point, effect);
+    }
+  }
+
   void Show(HWND window, DROPEFFECT effect) {
     if (UserResponder* responder = GetUserResponder()) {
       responder->DropEffectShown(window, m_point, effect);
@@ -337,7 +351,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, const RECT*, void*) {
     if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
       UserResponder* responder = GetUserResponder();
       if (responder != nullptr && responder->DragIdle()) continue;
-      tracker.Leave();
+      tracker.Cancel();
       return DROPEFFECT_NONE;
     }
     switch (msg.message) {
@@ -349,7 +363,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, const RECT*, void*) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         if (msg.wParam == VK_ESCAPE) {
-          tracker.Leave();
+          tracker.Cancel();
           return DROPEFFECT_NONE;
         }
         // A modifier pressed or released may change the effect.
@@ -367,7 +381,7 @@ DROPEFFECT COleDataSource::DoDragDrop(DROPEFFECT allowed, const RECT*, void*) {
       case WM_QUIT:
         // For the loop outside, which ends the program.
         PostQuitMessage(static_cast<int>(msg.wParam));
-        tracker.Leave();
+        tracker.Cancel();
         return DROPEFFECT_NONE;
       default:
         TranslateMessage(&msg);
@@ -393,4 +407,4 @@ DROPEFFECT ExternalDrag::Drop(POINT screenPoint, DWORD keyState) {
   return m_tracker->Release(screenPoint, keyState);
 }
 
-void ExternalDrag::Leave() { m_tracker->Leave(); }
+void ExternalDrag::Leave() { m_tracker->Cancel(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -668,6 +669,113 @@ TEST_F(ScriptCliTest, ScreenshotsNeedAnOpenDialogAndAPngPath) {
     const Session bad = Run(script);
     EXPECT_EQ(bad.outcome.status, 2) << script;
     EXPECT_TRUE(bad.lines.empty()) << script;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+TEST_F(ScriptCliTest, DraggedCellsMoveAndAHeldDragShowsItsImageHighlightAndEffects) {
+  const Session s = Run(
+      "open $D/a.png $D/b.png\nstate\ndrag 0 5\nstate\n"
+      "cell 5\ndrag-hover 10\nstate\ndrag-hover 11\ndrag-leave\nstate\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  auto paths = [](const Value& state) {
+    std::vector<std::string> occupied;
+    for (std::size_t k = 0; k < state["cells"].size(); ++k) {
+      const Value cell = state["cells"][k];
+      occupied.push_back(cell["path"].IsNull() ? "" : cell["path"].text);
+    }
+    return occupied;
+  };
+  // Both opened images are selected; dragged from cell 0 to cell 5 they
+  // land in 5 and 6.
+  const std::vector<std::string> moved = paths(s.State(1));
+  EXPECT_EQ(moved[5], dir_.File("a.png"));
+  EXPECT_EQ(moved[6], dir_.File("b.png"));
+  EXPECT_EQ(moved[0], "");
+  EXPECT_TRUE(s.State(1)["dragImage"].IsNull());
+
+  // Held over cell 10: cell 5's drag image, the highlight on 10 alone, and
+  // the move effect.
+  const Value held = s.State(2);
+  ASSERT_FALSE(held["dragImage"].IsNull());
+  const Value thumbnail = held["cells"][5]["thumbnail"];
+  EXPECT_EQ(held["dragImage"]["size"][0].Int(), thumbnail[0].Int());
+  EXPECT_EQ(held["dragImage"]["hotspot"][0].Int(), thumbnail[0].Int() / 2);
+  EXPECT_EQ(held["dragImage"]["hotspot"][1].Int(), thumbnail[1].Int() / 2);
+  for (std::size_t k = 0; k < 16; ++k) {
+    EXPECT_EQ(held["cells"][k]["highlighted"].boolean, k == 10) << k;
+  }
+  EXPECT_EQ(held["lastEffect"].Int(), 2);
+  EXPECT_EQ(held["scroll"][1].Int(), 0);
+
+  // Taken away: nothing moved, nothing highlighted, the image gone.
+  const Value after = s.State(3);
+  EXPECT_EQ(paths(after), moved);
+  EXPECT_TRUE(after["dragImage"].IsNull());
+  for (std::size_t k = 0; k < 16; ++k) EXPECT_FALSE(after["cells"][k]["highlighted"].boolean);
+
+  // The effects shown on the way, each change once: the move effect over
+  // cells 10 and 11 while held, none outside at the end.
+  std::vector<std::pair<long long, long long>> shown;
+  for (const Value& line : s.After("state")) {
+    if (!line.Has("dragover")) continue;
+    const Value over = line["dragover"];
+    shown.emplace_back(over["cell"].IsNull() ? -1 : over["cell"].Int(), over["effect"].Int());
+  }
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), std::make_pair(10LL, 2LL)), 1)
+      << "resting over a cell tells its effect once";
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(11LL, 2LL)), shown.end());
+  EXPECT_EQ(shown.back(), std::make_pair(-1LL, 0LL));
+}
+
+TEST_F(ScriptCliTest, FilesHoveredShowTheCopyEffectAndDroppedFilesGoIntoTheirCells) {
+  const Session s = Run(
+      "open\nhover-files 3 $D/a.png\nstate\n"
+      "drop-files 3 wide $D/a.png $D/b.png\ndrop-files 12 $D/c.png\nstate\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  const std::vector<Value> over = s.With("dragover");
+  ASSERT_GE(over.size(), 1u);
+  EXPECT_EQ(over[0]["dragover"]["cell"].Int(), 3);
+  EXPECT_EQ(over[0]["dragover"]["effect"].Int(), 1);
+  const Value hovered = s.State(0);
+  for (std::size_t k = 0; k < 16; ++k) {
+    EXPECT_TRUE(hovered["cells"][k]["path"].IsNull()) << "hovering drops nothing";
+    EXPECT_FALSE(hovered["cells"][k]["highlighted"].boolean) << "the highlight went with it";
+  }
+  EXPECT_EQ(hovered["lastEffect"].Int(), 1);
+  const Value dropped = s.State(1);
+  EXPECT_EQ(dropped["cells"][3]["path"].text, dir_.File("a.png"));
+  EXPECT_EQ(dropped["cells"][4]["path"].text, dir_.File("b.png"));
+  EXPECT_EQ(dropped["cells"][12]["path"].text, dir_.File("c.png"));
+  EXPECT_EQ(dropped["lastEffect"].Int(), 0) << "the grid's drop reports no effect";
+}
+
+TEST_F(ScriptCliTest, AHeldDragScrollsWithTheClockAndTakesOnlyWhatFitsADrag) {
+  // Large cells make the grid taller than its window; the drag rests on
+  // the bottom row's cells, near the lower edge.
+  const Session s = Run(
+      "open $D/a.png\nclick 4002\nclick 4015\nclick 4002\ncell 0\n"
+      "drag-hover 8\nstate\nadvance 1000\nstate\ndrag-leave\n");
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  EXPECT_TRUE(s.State(0)["grid"]["large"].boolean);
+  const long long before = s.State(0)["scroll"][1].Int();
+  const long long after = s.State(1)["scroll"][1].Int();
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, before) << "resting in the bottom band for a second scrolls down";
+
+  const Session refused = Run("open $D/a.png\ndrag-hover 5\nclick 1\n");
+  EXPECT_EQ(refused.outcome.status, 1);
+  EXPECT_NE(refused.outcome.err.find("a drag is held"), std::string::npos) << refused.outcome.err;
+  const Session notSelected = Run("open $D/a.png $D/b.png\ncell 1\ndrag 0 5\n");
+  EXPECT_EQ(notSelected.outcome.status, 1);
+  EXPECT_NE(notSelected.outcome.err.find("not selected"), std::string::npos);
+  const Session noDrag = Run("open\ndrag-leave\n");
+  EXPECT_EQ(noDrag.outcome.status, 1);
+  for (const char* script : {"drag 1\n", "drag 0 16\n", "drop-files 3\n", "drop-files 3 wide\n",
+                             "hover-files x a.png\n", "advance -5\n", "drag-leave 3\n"}) {
+    EXPECT_EQ(Run(script).outcome.status, 2) << script;
   }
 }
 
