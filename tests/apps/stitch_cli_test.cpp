@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "apps/image_io.h"
 #include "apps/session.h"
@@ -67,6 +68,34 @@ TEST_F(StitchCliTest, TwoByTwoCropsComeBackAsThePicture) {
     ASSERT_EQ(result.byteSize, picture_->byteSize);
     EXPECT_EQ(0, std::memcmp(result.pixels, picture_->pixels, picture_->byteSize)) << order;
   }
+}
+
+// The options are clicked in the dialog's panel as a person clicks them: the
+// click must reach the check box inside its group box and change the
+// panorama of images whose brightness differs.
+TEST_F(StitchCliTest, NoBalanceReachesTheCheckBoxAndChangesThePanorama) {
+  OwnedImage brighter = Crop(picture_, 120, 0, 200, 150);
+  for (std::uint32_t k = 0; k < brighter->byteSize; ++k) {
+    unsigned char& byte = brighter.get()->pixels[k];
+    byte = static_cast<unsigned char>(byte > 215 ? 255 : byte + 40);
+  }
+  Save("bright.png", brighter);
+  auto output = [&](std::vector<std::string> options, const std::string& name) {
+    options.insert(options.begin(), "-q");
+    for (const char* file : {"a.png", "bright.png", "c.png", "d.png"}) {
+      options.push_back(dir_.File(file));
+    }
+    options.push_back("-o");
+    options.push_back(dir_.File(name));
+    const Outcome outcome = Stitch(options);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::ifstream in(dir_.File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string plain = output({"--layout", "2x2"}, "plain.png");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_TRUE(output({"--layout", "2x2", "--no-balance"}, "unbalanced.png") != plain)
+      << "the balance box was not cleared";
 }
 
 TEST_F(StitchCliTest, ResultsThatAreNotAPanoramaAreExplainedAndGiveNoFile) {
