@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "apps/image_io.h"
 #include "platform/message_box.h"
@@ -299,6 +300,15 @@ bool OutputPath(const Words& args, ScriptCommand* command, std::string* error) {
   return true;
 }
 
+// The name is passed on as it is: the component decides which names it
+// knows.
+bool HostOption(const Words& args, ScriptCommand* command, std::string* error) {
+  if (!Count(args, 2, 2, "a name and a value", error)) return false;
+  command->texts.push_back(args[0]);
+  return Number(args[1], std::numeric_limits<long long>::min(),
+                std::numeric_limits<long long>::max(), "a whole number", command, error);
+}
+
 struct VerbEntry {
   const char* name;
   ScriptVerb verb;
@@ -326,6 +336,7 @@ constexpr VerbEntry kVerbs[] = {
     {"cancel-at", ScriptVerb::kCancelAt, Percent},
     {"host-result", ScriptVerb::kHostResult, HostResult},
     {"output", ScriptVerb::kOutput, OutputPath},
+    {"host-option", ScriptVerb::kHostOption, HostOption},
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ enum class ScriptVerb {
   kCancelAt,
   kHostResult,
   kOutput,
+  kHostOption,
 };
 
 // One command with its arguments already converted: what each verb keeps in
@@ -60,6 +61,7 @@ struct ScriptCommand {
 //   cancel-at            numbers: {percent}
 //   host-result          texts: {path}; numbers: {code}
 //   output               texts: {path}
+//   host-option          texts: {name}; numbers: {value}
 // False with the line number and the reason of the first error.
 bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands, int* errorLine,
                  std::string* error);

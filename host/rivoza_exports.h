@@ -34,10 +34,12 @@ HWND__* GetCurrentStitchDlg();
 //   "cylindrical"  0 (the default) or 1. With 1, a stitch whose images
 //                  share one angle of view maps every image onto the
 //                  cylinder once, upright, before the first join, and the
-//                  panorama stays on the cylinder: the right result for
-//                  photographs taken by turning the camera. With 0, the
-//                  images go onto the cylinder before each join phase and
-//                  back after it, and the panorama comes back flat.
+//                  panorama stays on the cylinder: the right result for a
+//                  row of photographs taken by turning the camera (rows
+//                  taken by also tilting it are joined by plain shifts
+//                  along the cylinder's axis, which is not exact). With 0,
+//                  the images go onto the cylinder before each join phase
+//                  and back after it, and the panorama comes back flat.
 // The dialog shows nothing of them; its options are the same either way.
 int SetHostExtension(const char* name, long long value);
 
