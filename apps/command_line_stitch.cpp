@@ -56,6 +56,12 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
 
 int CommandLineStitch::Stitch(const StitchRequest& request, std::string* error) {
   if (!m_session.Start(error, request.language)) return -1;
+  // Extensions are declared before the dialog opens.
+  if (request.cylindrical && !m_session.Component().SetHostExtension("cylindrical", 1)) {
+    *error = "the component " + m_session.Component().Path() +
+             " does not take the host extension \"cylindrical\"";
+    return -1;
+  }
   m_session.SetYesNoAnswer(m_answerYes ? IDYES : IDNO);
   if (!PutImages(request, error)) return -1;
 

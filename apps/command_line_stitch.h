@@ -22,6 +22,9 @@ struct StitchRequest {
   int rows = 4;
   bool rowsFirst = false;
   bool balance = true;
+  // The host's extension "cylindrical": a projected panorama stays on the
+  // cylinder.
+  bool cylindrical = false;
   Language language = Language::kCzech;  // of the component's texts
 };
 

@@ -51,6 +51,8 @@ bool LoadedComponent::Load(std::string* error) {
   m_create = create;
   m_current = current;
   m_describe = describe;
+  m_setExtension =
+      reinterpret_cast<SetHostExtensionFunction>(dlsym(library, kSetHostExtensionSymbol));
   return true;
 }
 
@@ -61,6 +63,7 @@ void LoadedComponent::Unload() {
   m_create = nullptr;
   m_current = nullptr;
   m_describe = nullptr;
+  m_setExtension = nullptr;
 }
 
 HWND LoadedComponent::Open(const std::vector<std::string>& paths, RUZUdazuvUvarurade* host) {
@@ -73,6 +76,10 @@ HWND LoadedComponent::Open(const std::vector<std::string>& paths, RUZUdazuvUvaru
 }
 
 HWND LoadedComponent::Current() const { return m_current != nullptr ? m_current() : nullptr; }
+
+bool LoadedComponent::SetHostExtension(const std::string& name, long long value) {
+  return m_setExtension != nullptr && m_setExtension(name.c_str(), value) == 1;
+}
 
 std::string LoadedComponent::Describe() const {
   if (m_describe == nullptr) return "null";

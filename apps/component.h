@@ -32,6 +32,9 @@ class LoadedComponent {
   // could not start.
   HWND Open(const std::vector<std::string>& paths, RUZUdazuvUvarurade* host);
   HWND Current() const;
+  // SetHostExtension: true when the component took the value. False also
+  // from a component that has no such export (one older than it).
+  bool SetHostExtension(const std::string& name, long long value);
   // DescribeStitchDlg's JSON text ("null" without a dialog).
   std::string Describe() const;
 
@@ -44,4 +47,5 @@ class LoadedComponent {
   CreateStitchDlgFunction m_create = nullptr;
   GetCurrentStitchDlgFunction m_current = nullptr;
   DescribeStitchDlgFunction m_describe = nullptr;
+  SetHostExtensionFunction m_setExtension = nullptr;  // null when not exported
 };

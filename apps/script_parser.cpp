@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "apps/image_io.h"
 #include "platform/message_box.h"
@@ -356,6 +357,15 @@ bool Milliseconds(const Words& args, ScriptCommand* command, std::string* error)
          Number(args[0], 0, 3600000, "a time from 0 to 3600000 milliseconds", command, error);
 }
 
+// The name is passed on as it is: the component decides which names it
+// knows.
+bool HostOption(const Words& args, ScriptCommand* command, std::string* error) {
+  if (!Count(args, 2, 2, "a name and a value", error)) return false;
+  command->texts.push_back(args[0]);
+  return Number(args[1], std::numeric_limits<long long>::min(),
+                std::numeric_limits<long long>::max(), "a whole number", command, error);
+}
+
 struct VerbEntry {
   const char* name;
   ScriptVerb verb;
@@ -391,6 +401,7 @@ constexpr VerbEntry kVerbs[] = {
     {"drop-files", ScriptVerb::kDropFiles, DroppedFiles},
     {"hover-files", ScriptVerb::kHoverFiles, HoveringFiles},
     {"advance", ScriptVerb::kAdvance, Milliseconds},
+    {"host-option", ScriptVerb::kHostOption, HostOption},
 };
 
 }  // namespace

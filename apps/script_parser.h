@@ -40,6 +40,7 @@ enum class ScriptVerb {
   kDropFiles,
   kHoverFiles,
   kAdvance,
+  kHostOption,
 };
 
 // One command with its arguments already converted: what each verb keeps in
@@ -75,6 +76,7 @@ struct ScriptCommand {
 //   drop-files           numbers: {cell, 1 for wide names else 0}; texts: the paths
 //   hover-files          numbers: {cell}; texts: the paths
 //   advance              numbers: {milliseconds}
+//   host-option          texts: {name}; numbers: {value}
 // False with the line number and the reason of the first error.
 bool ParseScript(std::string_view text, std::vector<ScriptCommand>* commands, int* errorLine,
                  std::string* error);

@@ -181,6 +181,14 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
       AdvanceTickCount(static_cast<DWORD>(n[0]));
       if (!m_session.DragHeld()) m_session.Pump();
       return true;
+    case ScriptVerb::kHostOption: {
+      // The component answers: while its dialog is open it keeps what the
+      // dialog opened with, and that refusal is an answer, not a failure.
+      const bool accepted = m_session.Component().SetHostExtension(command.texts[0], n[0]);
+      const JsonObject option = JsonObject().String("name", command.texts[0]).Number("value", n[0]);
+      m_lines.Write(JsonObject().Object("hostOption", option).Bool("accepted", accepted));
+      return true;
+    }
   }
   *error = "unknown command";
   return false;

@@ -27,10 +27,11 @@ void ReportMemoryException() {
   }
 }
 
-int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner) {
+int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, CylinderMode cylinderMode,
+                     HWND owner) {
   int result = kRivozaNothingToReport;
   try {
-    result = grid.Rivoza(rowsFirst, true, balance);
+    result = grid.Rivoza(rowsFirst, true, balance, cylinderMode);
   } catch (CException* e) {
     e->ReportError();
     e->Delete();
@@ -60,8 +61,9 @@ void ShowStitchResult(int result, HWND owner) {
   }
 }
 
-int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner) {
-  const int result = RunStitchGuarded(grid, rowsFirst, balance, owner);
+int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, CylinderMode cylinderMode,
+                       HWND owner) {
+  const int result = RunStitchGuarded(grid, rowsFirst, balance, cylinderMode, owner);
   ShowStitchResult(result, owner);
   return result;
 }

@@ -5,11 +5,13 @@
 #include "engine/stitch_grid.h"
 #include "platform/types.h"
 
-// Runs Rivoza (rows first or columns first, the cylinder allowed). A
-// class-library exception (the platform's allocation failure among them) is
-// reported by its own report and gives 6; any other exception shows message
-// 150 in a box owned by owner and gives 6. Returns the result.
-int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner);
+// Runs Rivoza (rows first or columns first, the cylinder allowed, in
+// cylinderMode when it is used). A class-library exception (the platform's
+// allocation failure among them) is reported by its own report and gives 6;
+// any other exception shows message 150 in a box owned by owner and gives 6.
+// Returns the result.
+int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, CylinderMode cylinderMode,
+                     HWND owner);
 
 // The message that belongs to a stitch result, in a box owned by owner: 102
 // for no or one image, 103 for a bad arrangement, 100 for a failed join;
@@ -17,7 +19,8 @@ int RunStitchGuarded(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner
 void ShowStitchResult(int result, HWND owner);
 
 // Both, one after the other. Returns the result.
-int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, HWND owner);
+int RunStitchAndReport(CStitchGrid& grid, bool rowsFirst, bool balance, CylinderMode cylinderMode,
+                       HWND owner);
 
 // The class library's report of its out-of-memory exception, for places
 // where an allocation failed with the language's own exception.

@@ -329,10 +329,14 @@ void CStitchDlg::OnOK() {
   const bool rowsFirst =
       GetCheckedRadioButton(IDC_ROWS_FIRST, IDC_COLUMNS_FIRST) == IDC_ROWS_FIRST;
   const bool balance = IsDlgButtonChecked(IDC_BALANCE) == BST_CHECKED;
+  // Whether the panorama stays on the cylinder is the host's choice, not an
+  // option of the dialog.
+  const CylinderMode cylinderMode =
+      TheStitchApp().m_extensions.cylindrical ? CylinderMode::kKeep : CylinderMode::kEachPhase;
   HWND parent = ::GetWindowOwner(m_hWnd);
   if (parent != nullptr) ::EnableWindow(parent, FALSE);
 
-  const int result = RunStitchGuarded(*grid, rowsFirst, balance, m_hWnd);
+  const int result = RunStitchGuarded(*grid, rowsFirst, balance, cylinderMode, m_hWnd);
   m_lastResult = result;
   ++m_stitchCount;
 

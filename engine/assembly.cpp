@@ -7,6 +7,13 @@
 // bar by 10, matching the range the driver sets. Joins accumulate in place:
 // each join's result replaces the first cell's working copy of its row or
 // column, and the joined neighbour's pixels are freed.
+//
+// A projected stitch either goes onto the cylinder before each join phase
+// and back after it (CylinderMode::kEachPhase), or projects every upright
+// image once before the first join and never leaves the cylinder
+// (CylinderMode::kKeep). In the second mode the columns-first order projects
+// before its first turn, so that the cylinder's axis is the images' vertical
+// axis in both orders.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -90,8 +97,13 @@ struct JoinTarget {
 
 class Assembly {
  public:
-  Assembly(CStitchGrid& grid, bool project, bool balance, StitchProgress* progress)
-      : m_grid(grid), m_project(project), m_balance(balance), m_progress(progress) {}
+  Assembly(CStitchGrid& grid, bool project, CylinderMode mode, bool balance,
+           StitchProgress* progress)
+      : m_grid(grid),
+        m_project(project),
+        m_keepCylinder(project && mode == CylinderMode::kKeep),
+        m_balance(balance),
+        m_progress(progress) {}
 
   int RowsFirst();
   int ColumnsFirst();
@@ -177,8 +189,18 @@ class Assembly {
   // The last question and the result of every path.
   int Finish(int result) { return m_progress->IsCancelled() ? kRivozaNothingToReport : result; }
 
+  // Cell (0, 0)'s panorama back from the cylinder after the last join.
+  void UnprojectResult() {
+    if (!m_project) return;
+    CheckCancel();
+    if (Usable(At(0, 0))) {
+      ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
+    }
+  }
+
   CStitchGrid& m_grid;
   const bool m_project;
+  const bool m_keepCylinder;  // projected once, and the panorama stays on the cylinder
   const int m_balance;
   StitchProgress* m_progress;
   JoinTarget m_target;
@@ -197,9 +219,11 @@ int Assembly::RowsFirst() {
         if (!Join(first, next)) return Finish(kRivozaJoinFailed);
       }
     }
-    UnprojectionPass();
+    // Between the phases and after the last one the images go back to the
+    // plane, unless the stitch keeps the cylinder.
+    if (!m_keepCylinder) UnprojectionPass();
     TurnPass(true);
-    ProjectionPass();
+    if (!m_keepCylinder) ProjectionPass();
     for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
       CheckCancel();
       ImageRecord* first = At(0, 0);
@@ -208,12 +232,7 @@ int Assembly::RowsFirst() {
       // A failed strip join has nothing further to report in this order.
       if (!Join(first, next)) return Finish(kRivozaNothingToReport);
     }
-    if (m_project) {
-      CheckCancel();
-      if (Usable(At(0, 0))) {
-        ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
-      }
-    }
+    if (!m_keepCylinder) UnprojectResult();
     if (!TakeResult()) return Finish(kRivozaJoinFailed);
     CheckCancel();
     if (m_target.image->pixels != nullptr) RotateQuarterTurn(m_target.image.get(), false, m_progress);
@@ -227,8 +246,11 @@ int Assembly::RowsFirst() {
 int Assembly::ColumnsFirst() {
   int result = kRivozaJoinFailed;
   try {
+    // The projection wants upright images when it is the only one: their
+    // angle of view is across their width.
+    if (m_keepCylinder) ProjectionPass();
     TurnPass(true);
-    ProjectionPass();
+    if (!m_keepCylinder) ProjectionPass();
     for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
       for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
         CheckCancel();
@@ -238,9 +260,9 @@ int Assembly::ColumnsFirst() {
         if (!Join(first, next)) return Finish(kRivozaJoinFailed);
       }
     }
-    UnprojectionPass();
+    if (!m_keepCylinder) UnprojectionPass();
     TurnPass(false);
-    ProjectionPass();
+    if (!m_keepCylinder) ProjectionPass();
     for (std::uint32_t c = 1; c < m_grid.columns; ++c) {
       CheckCancel();
       ImageRecord* first = At(0, 0);
@@ -248,12 +270,7 @@ int Assembly::ColumnsFirst() {
       if (!Usable(first) || !Usable(next)) break;
       if (!Join(first, next)) return Finish(kRivozaJoinFailed);
     }
-    if (m_project) {
-      CheckCancel();
-      if (Usable(At(0, 0))) {
-        ProjectFromCylinder(At(0, 0)->workImage, At(0, 0)->angleOfView, m_progress->GetSafeHwnd());
-      }
-    }
+    if (!m_keepCylinder) UnprojectResult();
     CheckCancel();
     if (!TakeResult()) return Finish(kRivozaJoinFailed);
     result = Deliver();
@@ -318,10 +335,12 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   return true;
 }
 
-int CStitchGrid::StitchRowsFirst(bool project, bool balance, StitchProgress* progress) {
-  return Assembly(*this, project, balance, progress).RowsFirst();
+int CStitchGrid::StitchRowsFirst(bool project, bool balance, StitchProgress* progress,
+                                 CylinderMode cylinderMode) {
+  return Assembly(*this, project, cylinderMode, balance, progress).RowsFirst();
 }
 
-int CStitchGrid::StitchColumnsFirst(bool project, bool balance, StitchProgress* progress) {
-  return Assembly(*this, project, balance, progress).ColumnsFirst();
+int CStitchGrid::StitchColumnsFirst(bool project, bool balance, StitchProgress* progress,
+                                    CylinderMode cylinderMode) {
+  return Assembly(*this, project, cylinderMode, balance, progress).ColumnsFirst();
 }

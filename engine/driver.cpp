@@ -64,6 +64,12 @@ int ProgressRange(bool rowsFirst, bool project, int usedColumns, int usedRows) {
   return 10 * (((c + 2) * (h + 2) - 3) * w + c) - 10;
 }
 
+// The range of a stitch that keeps the cylinder: the steps of the flat
+// stitch and one projection of every image.
+int KeptCylinderRange(bool rowsFirst, int usedColumns, int usedRows) {
+  return ProgressRange(rowsFirst, false, usedColumns, usedRows) + 10 * usedColumns * usedRows;
+}
+
 void FreeWorkingCopies(CStitchGrid& grid) {
   for (std::uint32_t k = 0; k < grid.columns * grid.rows; ++k) {
     ImageRecord* record = grid.cells[k];
@@ -80,7 +86,7 @@ void SetStitchEnvironment(StitchEnvironment* environment) { Environment() = envi
 
 StitchEnvironment* GetStitchEnvironment() { return Environment(); }
 
-int CStitchGrid::Rivoza(bool rowsFirst, bool tryCylinder, bool balance) {
+int CStitchGrid::Rivoza(bool rowsFirst, bool tryCylinder, bool balance, CylinderMode cylinderMode) {
   const int images = CountImages();
   if (images == 0) return kRivozaNoImage;
   if (images == 1) return kRivozaOneImage;
@@ -99,9 +105,11 @@ int CStitchGrid::Rivoza(bool rowsFirst, bool tryCylinder, bool balance) {
   try {
     MakeWorkingCopies(*this, *progress);
     const bool project = tryCylinder && DecideCylinder(*this, *progress);
-    progress->SetRange(0, ProgressRange(rowsFirst, project, usedColumns, usedRows));
-    result = rowsFirst ? StitchRowsFirst(project, balance, progress.get())
-                       : StitchColumnsFirst(project, balance, progress.get());
+    const bool keepCylinder = project && cylinderMode == CylinderMode::kKeep;
+    progress->SetRange(0, keepCylinder ? KeptCylinderRange(rowsFirst, usedColumns, usedRows)
+                                       : ProgressRange(rowsFirst, project, usedColumns, usedRows));
+    result = rowsFirst ? StitchRowsFirst(project, balance, progress.get(), cylinderMode)
+                       : StitchColumnsFirst(project, balance, progress.get(), cylinderMode);
   } catch (CException* e) {
     environment->ReportLibraryException(e);
     e->Delete();

@@ -20,6 +20,17 @@ constexpr int kRivozaNotARectangle = 3;
 constexpr int kRivozaJoinFailed = 5;      // or an unexpected exception, already reported
 constexpr int kRivozaNothingToReport = 6;  // declined, cancelled or already reported
 
+// What the cylindrical projection does once the driver has decided on it.
+enum class CylinderMode {
+  // Every image goes onto the cylinder before each join phase and back to
+  // the plane after it, and the panorama comes back flat.
+  kEachPhase,
+  // Every image goes onto the cylinder once, upright, before the first join,
+  // and everything stays there: the panorama is the cylinder unrolled. The
+  // joins of a camera turned about a vertical axis are then plain shifts.
+  kKeep,
+};
+
 class CStitchGrid {
  public:
   CStitchGrid(std::uint32_t columnCount, std::uint32_t rowCount);
@@ -44,11 +55,16 @@ class CStitchGrid {
 
   // The whole stitch: 0 done, 1 no image, 2 one image, 3 not a rectangle,
   // 5 a join failed or an unexpected error, 6 nothing further to report.
-  int Rivoza(bool rowsFirst, bool tryCylinder, bool balance);
+  // cylinderMode says what a projection the driver decides on does.
+  int Rivoza(bool rowsFirst, bool tryCylinder, bool balance,
+             CylinderMode cylinderMode = CylinderMode::kEachPhase);
 
   // The two assembly orders on the records' working copies: 0 done, 5 or 6.
-  int StitchRowsFirst(bool project, bool balance, StitchProgress* progress);
-  int StitchColumnsFirst(bool project, bool balance, StitchProgress* progress);
+  // cylinderMode matters only when project is true.
+  int StitchRowsFirst(bool project, bool balance, StitchProgress* progress,
+                      CylinderMode cylinderMode = CylinderMode::kEachPhase);
+  int StitchColumnsFirst(bool project, bool balance, StitchProgress* progress,
+                         CylinderMode cylinderMode = CylinderMode::kEachPhase);
 
   std::uint32_t columns;
   std::uint32_t rows;

@@ -1,4 +1,4 @@
-// The two functions a host calls. Each runs under the component's module
+// The functions a host calls. Each runs under the component's module
 // state, so that its resources, application object and windows are the
 // component's while the host's code runs around it.
 #include "host/rivoza_exports.h"
@@ -38,6 +38,16 @@ RIVOZA_EXPORT HWND GetCurrentStitchDlg() {
   const CStitchDlg* dialog = TheStitchApp().m_pDialog;
   HWND hwnd = dialog != nullptr ? dialog->m_hWnd : nullptr;
   return ::IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+RIVOZA_EXPORT int SetHostExtension(const char* name, long long value) {
+  CModuleStateGuard guard(RivozaModuleState());
+  CStitchApp& app = TheStitchApp();
+  if (!app.m_started || name == nullptr) return 0;
+  // An open dialog keeps what it opened with, so that no stitch changes
+  // its kind halfway through a session.
+  if (app.m_pDialog != nullptr && ::IsWindow(app.m_pDialog->m_hWnd)) return 0;
+  return SetHostExtensionValue(&app.m_extensions, name, value) ? 1 : 0;
 }
 
 namespace {
@@ -81,12 +91,14 @@ void AppendJsonString(std::string& out, const char* text) {
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
-std::string Describe(const CStitchDlg& dialog) {
+std::string Describe(const CStitchDlg& dialog, const HostExtensions& extensions) {
   const CCellListCtrl& grid = dialog.m_grid;
   std::string out = "{\"collapsed\":";
   out += Bool(dialog.m_collapsed);
   out += ",\"lastResult\":" + std::to_string(dialog.m_lastResult);
   out += ",\"stitches\":" + std::to_string(dialog.m_stitchCount);
+  out += std::string(",\"hostExtensions\":{\"cylindrical\":") +
+         (extensions.cylindrical ? "1" : "0") + "}";
   out += ",\"grid\":{\"columns\":" + std::to_string(grid.columns) +
          ",\"rows\":" + std::to_string(grid.rows) + ",\"noGaps\":" + Bool(grid.noGaps) +
          ",\"large\":" + Bool(grid.largeCells) + "},\"cells\":[";
@@ -144,9 +156,11 @@ std::string Describe(const CStitchDlg& dialog) {
 
 RIVOZA_EXPORT int DescribeStitchDlg(char* buffer, int size) {
   CModuleStateGuard guard(RivozaModuleState());
-  const CStitchDlg* dialog = TheStitchApp().m_pDialog;
-  const std::string text =
-      dialog != nullptr && ::IsWindow(dialog->m_hWnd) ? Describe(*dialog) : std::string("null");
+  const CStitchApp& app = TheStitchApp();
+  const CStitchDlg* dialog = app.m_pDialog;
+  const std::string text = dialog != nullptr && ::IsWindow(dialog->m_hWnd)
+                               ? Describe(*dialog, app.m_extensions)
+                               : std::string("null");
   if (buffer != nullptr && size > 0) {
     const std::size_t count = std::min(text.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(buffer, text.data(), count);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "host/component_environment.h"
+#include "host/host_extensions.h"
 #include "host/host_interface.h"
 #include "platform/app.h"
 #include "platform/resource.h"
@@ -27,6 +28,7 @@ class CStitchApp : public CWinApp {
   RUZUdazuvUvarurade* m_pHost = nullptr;      // from the latest opening; never cleared
   HINSTANCE m_hResources = nullptr;           // VoveriRer.so when it loaded
   bool m_started = false;                     // InitInstance succeeded when the module loaded
+  HostExtensions m_extensions;                // what the host declared; kept until unloaded
 
  private:
   ComponentStitchEnvironment m_environment;

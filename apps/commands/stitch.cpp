@@ -25,6 +25,7 @@ struct StitchOptions {
   bool layoutGiven = false;
   bool rowsFirst = false;
   bool balance = true;
+  bool cylindrical = false;
   bool answerYes = false;
   bool quiet = false;
   bool lensGiven = false;
@@ -72,6 +73,8 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
       options->rowsFirst = false;
     } else if (arg == "--no-balance") {
       options->balance = false;
+    } else if (arg == "--cylindrical") {
+      options->cylindrical = true;
     } else if (arg == "--yes") {
       options->answerYes = true;
     } else if (arg == "-q" || arg == "--quiet") {
@@ -138,6 +141,7 @@ int RunStitch(const Arguments& args) {
   request.rows = options.layout.rows;
   request.rowsFirst = options.rowsFirst;
   request.balance = options.balance;
+  request.cylindrical = options.cylindrical;
   request.language = options.language;
   std::string error;
   const int result = run.Stitch(request, &error);

@@ -518,6 +518,50 @@ TEST_F(ScriptCliTest, LensOptionsGiveTheAngleOfViewOfEveryImage) {
   EXPECT_GT(s.State(0)["cells"][0]["angle"].number, 0);
 }
 
+// The host declares its options to the component before it opens the
+// dialog; the component says which it took. While the dialog is open it
+// keeps what it opened with, and the script goes on. The dialog looks the
+// same either way; only its description of the host's extensions differs,
+// and its stitch keeps the projected panorama on the cylinder, as high as
+// the images (the default would make it 132 pixels high, as rivoza stitch
+// shows).
+TEST_F(ScriptCliTest, HostOptionsAreDeclaredBeforeTheDialogOpens) {
+  const std::vector<std::string> lens = {"--focal", "7", "--sensor-diagonal", "11"};
+  const Session s = Run(
+      "host-option cylindrical 1\nhost-option handover32 1\nhost-option cylindrical 2\n"
+      "open $D/a.png $D/b.png\nstate\nhost-option cylindrical 0\n"
+      "click 4002\nclick 4005\nfinish keep\nclick 1\nstate\n",
+      lens);
+  ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
+  const std::vector<Value> options = s.With("hostOption");
+  ASSERT_EQ(options.size(), 4u);
+  const bool accepted[] = {true, false, false, false};
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(options[k]["accepted"].boolean, accepted[k]) << k;
+  EXPECT_EQ(options[1]["hostOption"]["name"].text, "handover32");
+  EXPECT_EQ(options[2]["hostOption"]["value"].Int(), 2);
+  EXPECT_EQ(s.State(0)["hostExtensions"]["cylindrical"].Int(), 1);
+  EXPECT_EQ(s.State(1)["hostExtensions"]["cylindrical"].Int(), 1);
+  const std::vector<Value> stitches = s.With("stitch");
+  ASSERT_EQ(stitches.size(), 1u);
+  EXPECT_EQ(stitches[0]["stitch"]["result"].Int(), 0);
+  EXPECT_EQ(stitches[0]["stitch"]["width"].Int(), 292);
+  EXPECT_EQ(stitches[0]["stitch"]["height"].Int(), 150);
+
+  // Without the option the first state line is the same but for the
+  // extension's value.
+  const Session plain = Run("open $D/a.png $D/b.png\nstate\n", lens);
+  ASSERT_EQ(plain.outcome.status, 0) << plain.outcome.err;
+  auto stateLine = [](const std::string& out) {
+    const std::size_t at = out.find("{\"state\":");
+    return out.substr(at, out.find('\n', at) - at);
+  };
+  std::string kept = stateLine(s.outcome.out);
+  const std::string flag = "\"hostExtensions\":{\"cylindrical\":";
+  ASSERT_NE(kept.find(flag + "1}"), std::string::npos) << kept;
+  kept.replace(kept.find(flag + "1}"), flag.size() + 2, flag + "0}");
+  EXPECT_EQ(kept, stateLine(plain.outcome.out));
+}
+
 TEST_F(ScriptCliTest, TheCellMenuAndTheDialogsItOpensAreReportedWithTheAnswers) {
   const Session s = Run(
       "open $D/a.png\nchoose-menu 32771\nrclick 0\n"
@@ -816,6 +860,8 @@ TEST_F(ScriptCliTest, SyntaxErrorsNameTheirLineAndNothingRuns) {
       {"host-result $D/a.png\n", "line 1: host-result"},
       {"output $D/out.gif\n", "line 1: output: the path must end in"},
       {"state now\n", "line 1: state: expects no arguments"},
+      {"host-option cylindrical\n", "line 1: host-option: expects a name and a value"},
+      {"host-option cylindrical on\n", "line 1: host-option: 'on' is not a whole number"},
       {"open \"$D/a.png\n", "line 1: a quoted word is not closed"},
   };
   for (const Case& test : cases) {
@@ -880,7 +926,8 @@ TEST_F(ScriptCliTest, HelpDescribesEveryCommand) {
         "rclick N", "key NAME [ctrl] [alt] [shift]", "hover", "resize W H",
         "drag-edge SIDE DX DY", "host-enable 0|1", "post-message WPARAM LPARAM",
         "answer ok|cancel|yes|no", "choose-menu ID|none", "choose-file PATH|cancel",
-        "finish keep|close|esc", "cancel-at PERCENT", "host-result PATH CODE", "output PATH"}) {
+        "finish keep|close|esc", "cancel-at PERCENT", "host-result PATH CODE", "output PATH",
+        "host-option NAME VALUE"}) {
     EXPECT_NE(own.out.find(std::string("      ") + usage), std::string::npos) << usage;
     EXPECT_NE(all.out.find(std::string("      ") + usage), std::string::npos) << usage;
   }

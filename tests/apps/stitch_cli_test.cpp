@@ -98,6 +98,31 @@ TEST_F(StitchCliTest, NoBalanceReachesTheCheckBoxAndChangesThePanorama) {
       << "the balance box was not cleared";
 }
 
+// --cylindrical reaches the stitch through the host's extension: with lens
+// data (64.3 degrees for these 200 x 150 crops) the panorama stays on the
+// cylinder, as high as the images, where the default maps it back through
+// a cylinder across the turned strip and so makes it lower; without an angle
+// of view nothing is projected and the option changes nothing.
+TEST_F(StitchCliTest, CylindricalKeepsAProjectedPanoramaOnTheCylinder) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {{"--focal", "7", "--sensor-diagonal", "11", "--cylindrical"}, "result 0 292x150"},
+      {{"--focal", "7", "--sensor-diagonal", "11"}, "result 0 292x132"},
+      {{"--cylindrical"}, "result 0 320x150"},
+      {{}, "result 0 320x150"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--no-balance", "-q", dir_.File("a.png"), dir_.File("b.png")});
+    const Outcome outcome = Stitch(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(LastLine(outcome.out), c.lastLine) << outcome.err;
+  }
+}
+
 TEST_F(StitchCliTest, ResultsThatAreNotAPanoramaAreExplainedAndGiveNoFile) {
   struct Case {
     const char* name;

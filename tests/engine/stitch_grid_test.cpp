@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/memory.h"
@@ -9,6 +10,7 @@
 #include "engine/stitch_pair.h"
 #include "platform/gdi_object.h"
 #include "tests/support/fake_stitch_services.h"
+#include "tests/support/stitch_cells.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -17,47 +19,10 @@ using testing_images::Crop;
 using testing_images::MakeNoise;
 using testing_images::MakeTexture;
 using testing_images::OwnedImage;
+using testing_stitch::Cells;
 using testing_stitch::FakeEnvironment;
 using testing_stitch::FakeProgress;
 using testing_stitch::ProgressLog;
-
-// The 4 x 4 cells of the Panorama dialog, each an ImageRecord.
-class Cells {
- public:
-  Cells() = default;
-  ~Cells() {
-    for (ImageRecord& record : records_) record.Release();
-  }
-
-  // Puts a copy of image into cell (c, r).
-  void Put(int c, int r, const OwnedImage& image, float angle = 0.0f) {
-    ImageRecord& record = records_[r * 4 + c];
-    record.Release();
-    record.image = *image;
-    record.image.pixels = static_cast<unsigned char*>(std::malloc(image->byteSize));
-    std::memcpy(record.image.pixels, image->pixels, image->byteSize);
-    record.angleOfView = angle;
-  }
-  ImageRecord& At(int c, int r) { return records_[r * 4 + c]; }
-
-  // The stitch grid as the stitch button builds it.
-  std::unique_ptr<CStitchGrid> Grid() {
-    auto grid = std::make_unique<CStitchGrid>(4, 4);
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c) grid->SetCell(&records_[r * 4 + c], c, r);
-    return grid;
-  }
-
-  bool NoWorkingCopies() const {
-    for (const ImageRecord& record : records_) {
-      if (record.workImage != nullptr) return false;
-    }
-    return true;
-  }
-
- private:
-  ImageRecord records_[16];
-};
 
 // Overlapping crops of one picture laid out as a grid: cell (c, r) is the
 // crop at (c x stepX, r x stepY).
@@ -240,6 +205,90 @@ TEST(RivozaTest, TwoByTwoRangesAreCountedExactlyByTheSteps) {
     EXPECT_EQ(cells.Grid()->Rivoza(c.rowsFirst, true, true), kRivozaDone);
     EXPECT_EQ(environment.progress.rangeUpper, c.range);
     EXPECT_EQ(environment.progress.positionBeforeFill, c.range) << "the steps must fill the bar exactly";
+    EXPECT_EQ(environment.progress.closed, 1);
+    EXPECT_TRUE(cells.NoWorkingCopies());
+  }
+}
+
+// A stitch that keeps the cylinder projects every image once and turns and
+// joins as the flat stitch does; the range counts exactly those steps. Each
+// warp and each join reads the bar through its window once, each quarter
+// turn reads it from the dialog.
+TEST(KeptCylinderTest, RangesCountOneProjectionPerImageAndTheFlatStitchsSteps) {
+  struct Case {
+    int columns, rows;
+    bool rowsFirst;
+    int projections, joins, turns;
+    int range;
+  };
+  const Case cases[] = {
+      {1, 3, true, 3, 2, 4, 90},  {1, 3, false, 3, 2, 4, 90},
+      {2, 2, true, 4, 3, 3, 100}, {2, 2, false, 4, 3, 6, 130},
+      {3, 1, true, 3, 2, 2, 70},  {3, 1, false, 3, 2, 6, 110},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                             (c.rowsFirst ? " rows first" : " columns first");
+    FakeEnvironment environment;
+    Cells cells;
+    Fill(cells, MakeCropGrid(c.columns, c.rows), c.columns, c.rows, 50.0f);
+    EXPECT_EQ(cells.Grid()->Rivoza(c.rowsFirst, true, true, CylinderMode::kKeep), kRivozaDone)
+        << name;
+    EXPECT_EQ(environment.progress.rangeUpper, c.range) << name;
+    EXPECT_EQ(c.range, 10 * (c.projections + c.joins + c.turns)) << name;
+    EXPECT_EQ(environment.progress.getPosMessages, c.projections + c.joins) << name;
+    EXPECT_EQ(environment.progress.barReads, c.turns) << name;
+    EXPECT_EQ(environment.progress.positionBeforeFill, c.range)
+        << name << ": the steps must fill the bar exactly";
+    EXPECT_TRUE(cells.NoWorkingCopies()) << name;
+  }
+}
+
+// Without a projection (angles unknown or different) the mode has nothing
+// to keep: the same range and the same panorama as the default.
+TEST(KeptCylinderTest, WithoutAProjectionTheStitchIsTheDefaultOne) {
+  const CropGrid crops = MakeCropGrid(2, 2, 12);
+  for (const float secondAngle : {0.0f, 40.0f}) {
+    for (const bool rowsFirst : {true, false}) {
+      OwnedImage panoramas[2];
+      int ranges[2] = {};
+      const CylinderMode modes[] = {CylinderMode::kEachPhase, CylinderMode::kKeep};
+      for (int m = 0; m < 2; ++m) {
+        FakeEnvironment environment;
+        Cells cells;
+        Fill(cells, crops, 2, 2, 50.0f);
+        cells.Put(1, 0, crops.CropAt(1, 0), secondAngle);
+        ASSERT_EQ(cells.Grid()->Rivoza(rowsFirst, true, true, modes[m]), kRivozaDone);
+        ranges[m] = environment.progress.rangeUpper;
+        panoramas[m] = std::move(environment.delivered);
+      }
+      EXPECT_EQ(ranges[1], ranges[0]);
+      ASSERT_EQ(panoramas[1]->width, panoramas[0]->width);
+      ASSERT_EQ(panoramas[1]->height, panoramas[0]->height);
+      EXPECT_EQ(0, std::memcmp(panoramas[1]->pixels, panoramas[0]->pixels, panoramas[0]->byteSize))
+          << secondAngle << (rowsFirst ? " rows first" : " columns first");
+    }
+  }
+}
+
+// The bar passes 15 in the second image's warp: the warp stops at its next
+// column, nothing else is projected, turned or joined, nothing is handed
+// over, and every working copy is freed. Columns first projects before its
+// first turn in this mode, so no turn has run either.
+TEST(KeptCylinderTest, CancellingInsideTheProjectionPassEndsTheStitch) {
+  const CropGrid crops = MakeCropGrid(3, 1, 7);
+  for (const bool rowsFirst : {true, false}) {
+    FakeEnvironment environment;
+    environment.progress.cancelAtPosition = 15;
+    Cells cells;
+    Fill(cells, crops, 3, 1, 50.0f);
+    EXPECT_EQ(cells.Grid()->Rivoza(rowsFirst, true, true, CylinderMode::kKeep),
+              kRivozaNothingToReport);
+    EXPECT_EQ(environment.deliveries, 0);
+    EXPECT_EQ(environment.progress.getPosMessages, 2) << "two warps begun, no join";
+    EXPECT_EQ(environment.progress.barReads, 0) << "no quarter turn";
+    EXPECT_GE(environment.progress.finalPosition, 15);
+    EXPECT_LT(environment.progress.finalPosition, 20) << "the second warp did not finish";
     EXPECT_EQ(environment.progress.closed, 1);
     EXPECT_TRUE(cells.NoWorkingCopies());
   }

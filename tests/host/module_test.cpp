@@ -103,6 +103,7 @@ TEST_F(ModuleTest, TheLibraryExportsTheTwoEntryPointsAndHidesTheRest) {
   ASSERT_NE(library, nullptr);
   EXPECT_NE(dlsym(library, kCreateStitchDlgSymbol), nullptr);
   EXPECT_NE(dlsym(library, kGetCurrentStitchDlgSymbol), nullptr);
+  EXPECT_NE(dlsym(library, kSetHostExtensionSymbol), nullptr);
   // The component's own code is not visible to the host.
   EXPECT_EQ(dlsym(library, "_Z12TheStitchAppv"), nullptr);
   dlclose(library);
@@ -164,6 +165,52 @@ TEST_F(ModuleTest, CountsOfZeroOrBelowOpenAnEmptyDialog) {
   EXPECT_NE(create(0, nullptr, &host), nullptr);
   EXPECT_EQ(Occupied(), 0);
   dlclose(library);
+}
+
+// The extensions a host may declare, and the values each takes.
+TEST_F(ModuleTest, HostExtensionsAreTakenByNameAndValue) {
+  void* library = dlopen(m_component.Path().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto set = reinterpret_cast<SetHostExtensionFunction>(dlsym(library, kSetHostExtensionSymbol));
+  ASSERT_NE(set, nullptr);
+  struct Case {
+    const char* name;
+    long long value;
+    int taken;
+  };
+  const Case cases[] = {
+      {"cylindrical", 1, 1},  {"cylindrical", 0, 1},         {"cylindrical", 2, 0},
+      {"cylindrical", -1, 0}, {"cylindrical", 1LL << 32, 0}, {"Cylindrical", 1, 0},
+      {"cylindrical ", 1, 0}, {"", 1, 0},                    {"handover32", 1, 0},
+      {nullptr, 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(set(c.name, c.value), c.taken)
+        << (c.name != nullptr ? c.name : "null") << " " << c.value;
+  }
+  dlclose(library);
+}
+
+// A refused value changes nothing, and an open dialog keeps what it opened
+// with, as its description shows; a value set between two dialogs holds for
+// the next one.
+TEST_F(ModuleTest, AnOpenDialogKeepsTheExtensionsItOpenedWith) {
+  ListHost host;
+  ASSERT_TRUE(m_component.SetHostExtension("cylindrical", 1));
+  EXPECT_FALSE(m_component.SetHostExtension("cylindrical", 7));
+  HWND dialog = m_component.Open({}, &host);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1}"),
+            std::string::npos);
+  EXPECT_FALSE(m_component.SetHostExtension("cylindrical", 0));
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1}"),
+            std::string::npos);
+
+  PostMessage(dialog, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_TRUE(m_component.SetHostExtension("cylindrical", 0));
+  ASSERT_NE(m_component.Open({}, &host), nullptr);
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":0}"),
+            std::string::npos);
 }
 
 TEST_F(ModuleTest, UnloadingTheLibraryClosesItsDialog) {

@@ -25,12 +25,15 @@ struct ProgressLog {
   int rangeUpper = -1;
   int questions = 0;            // IsCancelled calls and CHECKCANCEL messages
   int getPosMessages = 0;       // WM_PROGRESS_GETPOS: one per warp and per join
+  int barReads = 0;             // GetPos calls: one per quarter turn
   int positionBeforeFill = -1;  // the bar's position when FillToEnd was called
   int finalPosition = -1;
   // Cancels at this question (1-based); 0 never.
   int cancelAtQuestion = 0;
   // Cancels at the first question after the range was set.
   bool cancelAfterRange = false;
+  // Cancels at the first question after the bar reached this position.
+  int cancelAtPosition = -1;
   // Thrown (as a std::runtime_error) from SetPos when the bar would pass it.
   int throwAtPosition = -1;
 };
@@ -64,7 +67,10 @@ class FakeProgress : public StitchProgress {
 
   HWND GetSafeHwnd() const override { return m_hwnd; }
   bool IsCancelled() override { return Ask(); }
-  int GetPos() override { return m_position; }
+  int GetPos() override {
+    ++m_log->barReads;
+    return m_position;
+  }
   void SetPos(int position) override { Move(position); }
   void SetRange(int, int upper) override {
     m_upper = upper;
@@ -93,6 +99,7 @@ class FakeProgress : public StitchProgress {
       throw std::runtime_error("progress stand-in told to fail");
     }
     m_position = std::min(position, m_upper);
+    if (m_log->cancelAtPosition >= 0 && m_position >= m_log->cancelAtPosition) m_cancelled = true;
   }
 
   ProgressLog* m_log;
