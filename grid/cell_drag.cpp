@@ -95,26 +95,22 @@ void CCellListCtrl::MoveCells(int target, const std::int32_t* indices, int count
 // ---------------------------------------------------------------------------
 // Painting and scrolling under the drag image
 
-LRESULT CCellListCtrl::OnPaint(WPARAM wParam, LPARAM lParam) {
-  if (!dropTarget.IsDraggingImage()) return DefWindowProc(WM_PAINT, wParam, lParam);
+LRESULT CCellListCtrl::DefaultUnderDragImage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!dropTarget.IsDraggingImage()) return DefWindowProc(message, wParam, lParam);
   ImageList_DragLeave(m_hWnd);
-  const LRESULT result = DefWindowProc(WM_PAINT, wParam, lParam);
+  const LRESULT result = DefWindowProc(message, wParam, lParam);
   ImageList_DragEnter(m_hWnd, dropTarget.lastPointX, dropTarget.lastPointY);
   return result;
+}
+
+LRESULT CCellListCtrl::OnPaint(WPARAM wParam, LPARAM lParam) {
+  return DefaultUnderDragImage(WM_PAINT, wParam, lParam);
 }
 
 LRESULT CCellListCtrl::OnHScroll(WPARAM wParam, LPARAM lParam) {
-  if (!dropTarget.IsDraggingImage()) return DefWindowProc(WM_HSCROLL, wParam, lParam);
-  ImageList_DragLeave(m_hWnd);
-  const LRESULT result = DefWindowProc(WM_HSCROLL, wParam, lParam);
-  ImageList_DragEnter(m_hWnd, dropTarget.lastPointX, dropTarget.lastPointY);
-  return result;
+  return DefaultUnderDragImage(WM_HSCROLL, wParam, lParam);
 }
 
 LRESULT CCellListCtrl::OnVScroll(WPARAM wParam, LPARAM lParam) {
-  if (!dropTarget.IsDraggingImage()) return DefWindowProc(WM_VSCROLL, wParam, lParam);
-  ImageList_DragLeave(m_hWnd);
-  const LRESULT result = DefWindowProc(WM_VSCROLL, wParam, lParam);
-  ImageList_DragEnter(m_hWnd, dropTarget.lastPointX, dropTarget.lastPointY);
-  return result;
+  return DefaultUnderDragImage(WM_VSCROLL, wParam, lParam);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/cell_list_ctrl.h"
+#include "grid/dib.h"
 #include "grid/drag_data.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
@@ -201,15 +202,8 @@ void CCellDropTarget::BuildDragImage(CCellListCtrl* grid, const std::int32_t* in
     height = std::max(height, h + kStackOffset * i);
   }
 
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP colour = CreateDibSection24(width, height, &bits);
   HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
 
   if (colour != nullptr) {

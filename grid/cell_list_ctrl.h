@@ -122,6 +122,9 @@ class CCellListCtrl : public CListCtrl {
   LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
   LRESULT OnHScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnVScroll(WPARAM wParam, LPARAM lParam);
+  // The control's own handling of message, with the drag image hidden
+  // meanwhile when one is shown over the grid.
+  LRESULT DefaultUnderDragImage(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   // Cell geometry: stores the options, sets the icon spacing and gives the

@@ -30,7 +30,7 @@ bool ToDibLayout(unsigned char** buffer, const RgbImage& image) {
   return true;
 }
 
-HBITMAP CreateDibFromBits(const unsigned char* bits, std::int32_t width, std::int32_t height) {
+HBITMAP CreateDibSection24(std::int32_t width, std::int32_t height, void** bits) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
@@ -38,8 +38,12 @@ HBITMAP CreateDibFromBits(const unsigned char* bits, std::int32_t width, std::in
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+HBITMAP CreateDibFromBits(const unsigned char* bits, std::int32_t width, std::int32_t height) {
   void* sectionBits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+  HBITMAP bitmap = CreateDibSection24(width, height, &sectionBits);
   if (bitmap == nullptr || sectionBits == nullptr) return bitmap;
   std::memcpy(sectionBits, bits, DibStride(width) * static_cast<std::size_t>(height));
   return bitmap;

@@ -26,6 +26,11 @@ constexpr std::size_t DibStride(std::int32_t width) {
 bool ToDibLayout(unsigned char** buffer, const RgbImage& image);
 
 // A 24-bit DIB section of width x height (40-byte header, positive height,
+// one plane, BI_RGB), its pixels all 0 and reachable through *bits; null
+// when it cannot be made.
+HBITMAP CreateDibSection24(std::int32_t width, std::int32_t height, void** bits);
+
+// A 24-bit DIB section of width x height (40-byte header, positive height,
 // one plane, BI_RGB) holding a copy of bits, which are in DIB layout. Null
 // when the section cannot be made; then nothing is copied.
 HBITMAP CreateDibFromBits(const unsigned char* bits, std::int32_t width, std::int32_t height);
