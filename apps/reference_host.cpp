@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "apps/image_io.h"
+#include "engine/memory.h"
 
 namespace {
 
@@ -64,10 +66,44 @@ int ReferenceHostImage::WritePixels(const unsigned char* buffer, int stride, con
   return 0;
 }
 
+int ReferenceHostImage::Allocate32(int, std::int32_t width, std::int32_t height, int) {
+  std::size_t bytes = 0;
+  // Engine images count their bytes in 32 bits.
+  if (width <= 0 || height <= 0 || !ImageBytes(width, height, 3, &bytes) ||
+      bytes > UINT32_MAX) {
+    return 1;
+  }
+  try {
+    m_pixels.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  m_width = 0;
+  m_height = 0;
+  m_width32 = width;
+  m_height32 = height;
+  return 0;
+}
+
+int ReferenceHostImage::WriteRows32(const unsigned char* buffer, std::int64_t stride,
+                                    std::int32_t top, std::int32_t rows, std::int32_t width, int,
+                                    int) {
+  if (m_width32 == 0 || width != m_width32 || top < 0 || rows < 0 ||
+      static_cast<std::int64_t>(top) + rows > m_height32) {
+    return 1;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    std::memcpy(&m_pixels[static_cast<std::size_t>(top + y) * rowBytes], buffer + y * stride,
+                rowBytes);
+  }
+  return 0;
+}
+
 RgbImage ReferenceHostImage::View() {
   RgbImage image;
-  image.width = m_width;
-  image.height = m_height;
+  image.width = m_width32 != 0 ? m_width32 : m_width;
+  image.height = m_width32 != 0 ? m_height32 : m_height;
   image.pixels = m_pixels.data();
   image.byteSize = static_cast<std::uint32_t>(m_pixels.size());
   return image;

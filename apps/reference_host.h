@@ -25,6 +25,10 @@ class ReferenceHostImage final : public HostImage {
                  int mode) override;
   int WritePixels(const unsigned char* buffer, int stride, const HostRect* rect, int format,
                   int mode, int flags) override;
+  // The extension slots: panoramas beyond the 16-bit sizes.
+  int Allocate32(int format, std::int32_t width, std::int32_t height, int flags) override;
+  int WriteRows32(const unsigned char* buffer, std::int64_t stride, std::int32_t top,
+                  std::int32_t rows, std::int32_t width, int format, int mode) override;
 
   // The pixels as an engine image (not owned by the view).
   RgbImage View();
@@ -32,6 +36,9 @@ class ReferenceHostImage final : public HostImage {
  private:
   friend class ReferenceHost;
   std::vector<unsigned char> m_pixels;
+  // The size as Allocate32 gave it; 0 while the 16-bit members hold it.
+  std::int32_t m_width32 = 0;
+  std::int32_t m_height32 = 0;
 };
 
 class ReferenceHost final : public RUZUdazuvUvarurade {

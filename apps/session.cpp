@@ -122,7 +122,10 @@ bool ComponentSession::Start(std::string* error, Language language) {
     }
     SetMainWindow(m_mainWindow.m_hWnd);
   }
-  return m_component.Load(error);
+  if (!m_component.Load(error)) return false;
+  // The reference host takes panoramas of any size its memory holds.
+  m_component.SetHostExtension("handover32", 1);
+  return true;
 }
 
 HWND ComponentSession::Open(const std::vector<std::string>& paths) {

@@ -66,13 +66,23 @@ bool ComponentStitchEnvironment::DeliverPanorama(const RgbImage& panorama, Stitc
     return false;
   }
   // The interface carries 16-bit sizes and a row rectangle 3 x width bytes
-  // wide; a larger panorama would arrive wrapped, so it is refused.
-  if (!FitsHostImage(panorama.width, panorama.height)) {
+  // wide; a larger panorama would arrive wrapped, so it is refused, unless
+  // the host takes 32-bit sizes through the extension slots.
+  const bool fits = FitsHostImage(panorama.width, panorama.height);
+  if (!fits && !TheStitchApp().m_extensions.handover32) {
     ShowMessage(IDS_RESULT_TOO_LARGE, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   HostImage* result = host->CreateResultImage();
-  WriteResultImage(result, panorama);
+  if (fits) {
+    WriteResultImage(result, panorama);
+  } else if (!WriteResultImage32(result, panorama)) {
+    // The host refused the size. The empty result image it made stays its
+    // own: it was not handed over, and the interface has no call to give
+    // a result image back.
+    ShowMessage(IDS_RESULT_TOO_LARGE, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
   progress->FillToEnd();
   host->TakeResultImage(result);
   return true;

@@ -98,7 +98,8 @@ std::string Describe(const CStitchDlg& dialog, const HostExtensions& extensions)
   out += ",\"lastResult\":" + std::to_string(dialog.m_lastResult);
   out += ",\"stitches\":" + std::to_string(dialog.m_stitchCount);
   out += std::string(",\"hostExtensions\":{\"cylindrical\":") +
-         (extensions.cylindrical ? "1" : "0") + "}";
+         (extensions.cylindrical ? "1" : "0") +
+         ",\"handover32\":" + (extensions.handover32 ? "1" : "0") + "}";
   out += ",\"grid\":{\"columns\":" + std::to_string(grid.columns) +
          ",\"rows\":" + std::to_string(grid.rows) + ",\"noGaps\":" + Bool(grid.noGaps) +
          ",\"large\":" + Bool(grid.largeCells) + "},\"cells\":[";

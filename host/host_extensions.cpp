@@ -13,6 +13,8 @@ struct ExtensionEntry {
 constexpr ExtensionEntry kExtensions[] = {
     {"cylindrical", 0, 1,
      [](HostExtensions* extensions, long long value) { extensions->cylindrical = value != 0; }},
+    {"handover32", 0, 1,
+     [](HostExtensions* extensions, long long value) { extensions->handover32 = value != 0; }},
 };
 
 }  // namespace

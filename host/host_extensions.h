@@ -13,6 +13,9 @@ struct HostExtensions {
   // (CylinderMode::kKeep) instead of going back to the plane after each
   // join phase.
   bool cylindrical = false;
+  // "handover32" 1: the host's result images take panoramas beyond the
+  // 16-bit sizes through the extension slots Allocate32 and WriteRows32.
+  bool handover32 = false;
 };
 
 // Sets the extension called name (compared whole and case-sensitively) to

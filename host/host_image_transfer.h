@@ -18,3 +18,8 @@ bool FitsHostImage(int width, int height);
 // Allocates the result image to the panorama's size and writes its pixels.
 // False, without calling the host, when the panorama does not fit.
 bool WriteResultImage(HostImage* target, const RgbImage& panorama);
+
+// The same through the 32-bit extension slots, for a host that declared
+// them: false when the host refuses the size or the rows (the host may then
+// hold a partly written image, which it owns as any result).
+bool WriteResultImage32(HostImage* target, const RgbImage& panorama);

@@ -32,6 +32,16 @@ bool FitsHostImage(int width, int height) {
          width <= kMaxHostValue / kBytesPerPixel;
 }
 
+bool WriteResultImage32(HostImage* target, const RgbImage& panorama) {
+  if (panorama.pixels == nullptr || panorama.width <= 0 || panorama.height <= 0) return false;
+  if (target->Allocate32(kHostAllocateFormat, panorama.width, panorama.height, 0) != 0) {
+    return false;
+  }
+  const std::int64_t stride = static_cast<std::int64_t>(kBytesPerPixel) * panorama.width;
+  return target->WriteRows32(panorama.pixels, stride, 0, panorama.height, panorama.width,
+                             kHostPixelFormat, kHostPixelMode) == 0;
+}
+
 bool WriteResultImage(HostImage* target, const RgbImage& panorama) {
   if (panorama.pixels == nullptr || !FitsHostImage(panorama.width, panorama.height)) return false;
   const auto width = static_cast<std::int16_t>(panorama.width);

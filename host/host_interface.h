@@ -46,6 +46,27 @@ class HostImage {
   virtual int WritePixels(const unsigned char* buffer, int stride, const HostRect* rect,
                           int format, int mode, int flags) = 0;          // slot 6
 
+  // Extension slots, after the prescribed ones. The component calls them
+  // only on the result image of a host that declared "handover32" through
+  // SetHostExtension (host/rivoza_exports.h), and only for a panorama too
+  // large for the 16-bit slots above; a host that did not declare it never
+  // sees them called. Both answer 0 on success. The defaults refuse, so a
+  // host written before them builds unchanged.
+  //
+  // Gives the image width x height pixels (each at most 2^31 - 1); m_width
+  // and m_height, which cannot hold such sizes, are then not meaningful.
+  virtual int Allocate32(int /*format*/, std::int32_t /*width*/, std::int32_t /*height*/,
+                         int /*flags*/) {                                // slot 7
+    return -1;
+  }
+  // Stores rows rows of width pixels, from row top on, from buffer (rows
+  // stride bytes apart, packed red, green, blue bytes).
+  virtual int WriteRows32(const unsigned char* /*buffer*/, std::int64_t /*stride*/,
+                          std::int32_t /*top*/, std::int32_t /*rows*/, std::int32_t /*width*/,
+                          int /*format*/, int /*mode*/) {                // slot 8
+    return -1;
+  }
+
  protected:
   // The host owns its images; the component never deletes one.
   ~HostImage() = default;

@@ -535,12 +535,15 @@ TEST_F(ScriptCliTest, HostOptionsAreDeclaredBeforeTheDialogOpens) {
   ASSERT_EQ(s.outcome.status, 0) << s.outcome.err;
   const std::vector<Value> options = s.With("hostOption");
   ASSERT_EQ(options.size(), 4u);
-  const bool accepted[] = {true, false, false, false};
+  // The reference host declares handover32 itself; the script may say so
+  // again.
+  const bool accepted[] = {true, true, false, false};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(options[k]["accepted"].boolean, accepted[k]) << k;
   EXPECT_EQ(options[1]["hostOption"]["name"].text, "handover32");
   EXPECT_EQ(options[2]["hostOption"]["value"].Int(), 2);
   EXPECT_EQ(s.State(0)["hostExtensions"]["cylindrical"].Int(), 1);
   EXPECT_EQ(s.State(1)["hostExtensions"]["cylindrical"].Int(), 1);
+  EXPECT_EQ(s.State(0)["hostExtensions"]["handover32"].Int(), 1);
   const std::vector<Value> stitches = s.With("stitch");
   ASSERT_EQ(stitches.size(), 1u);
   EXPECT_EQ(stitches[0]["stitch"]["result"].Int(), 0);
@@ -557,8 +560,8 @@ TEST_F(ScriptCliTest, HostOptionsAreDeclaredBeforeTheDialogOpens) {
   };
   std::string kept = stateLine(s.outcome.out);
   const std::string flag = "\"hostExtensions\":{\"cylindrical\":";
-  ASSERT_NE(kept.find(flag + "1}"), std::string::npos) << kept;
-  kept.replace(kept.find(flag + "1}"), flag.size() + 2, flag + "0}");
+  ASSERT_NE(kept.find(flag + "1,"), std::string::npos) << kept;
+  kept.replace(kept.find(flag + "1,"), flag.size() + 2, flag + "0,");
   EXPECT_EQ(kept, stateLine(plain.outcome.out));
 }
 

@@ -123,6 +123,29 @@ TEST_F(StitchCliTest, CylindricalKeepsAProjectedPanoramaOnTheCylinder) {
   }
 }
 
+// A panorama wider than the 16-bit handover can carry (3 x width must fit
+// 32767) reaches the reference host through its 32-bit extension slots.
+TEST_F(StitchCliTest, APanoramaBeyondTheSixteenBitHandoverIsWrittenWhole) {
+  const OwnedImage wide = MakeTexture(11200, 300, 5);
+  std::vector<std::string> args = {"--no-balance", "-q"};
+  for (int k = 0; k < 3; ++k) {
+    const std::string name = "wide" + std::to_string(k) + ".png";
+    Save(name, Crop(wide, 3600 * k, 0, 4000, 300));
+    args.push_back(dir_.File(name));
+  }
+  args.insert(args.end(), {"-o", dir_.File("wide.png")});
+  const Outcome outcome = Stitch(args);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(LastLine(outcome.out), "result 0 11200x300");
+  RgbImage result;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(dir_.File("wide.png"), &result, &error)) << error;
+  OwnedImage owned;
+  *owned.get() = result;
+  ASSERT_EQ(result.byteSize, wide->byteSize);
+  EXPECT_EQ(0, std::memcmp(result.pixels, wide->pixels, wide->byteSize));
+}
+
 TEST_F(StitchCliTest, ResultsThatAreNotAPanoramaAreExplainedAndGiveNoFile) {
   struct Case {
     const char* name;

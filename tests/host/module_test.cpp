@@ -180,7 +180,8 @@ TEST_F(ModuleTest, HostExtensionsAreTakenByNameAndValue) {
   const Case cases[] = {
       {"cylindrical", 1, 1},  {"cylindrical", 0, 1},         {"cylindrical", 2, 0},
       {"cylindrical", -1, 0}, {"cylindrical", 1LL << 32, 0}, {"Cylindrical", 1, 0},
-      {"cylindrical ", 1, 0}, {"", 1, 0},                    {"handover32", 1, 0},
+      {"cylindrical ", 1, 0}, {"", 1, 0},                    {"handover32", 1, 1},
+      {"handover32", 0, 1},   {"handover32", 2, 0},          {"handover64", 1, 0},
       {nullptr, 1, 0},
   };
   for (const Case& c : cases) {
@@ -199,17 +200,17 @@ TEST_F(ModuleTest, AnOpenDialogKeepsTheExtensionsItOpenedWith) {
   EXPECT_FALSE(m_component.SetHostExtension("cylindrical", 7));
   HWND dialog = m_component.Open({}, &host);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1}"),
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1,"),
             std::string::npos);
   EXPECT_FALSE(m_component.SetHostExtension("cylindrical", 0));
-  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1}"),
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":1,"),
             std::string::npos);
 
   PostMessage(dialog, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_TRUE(m_component.SetHostExtension("cylindrical", 0));
   ASSERT_NE(m_component.Open({}, &host), nullptr);
-  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":0}"),
+  EXPECT_NE(m_component.Describe().find("\"hostExtensions\":{\"cylindrical\":0,"),
             std::string::npos);
 }
 

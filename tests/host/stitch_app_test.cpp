@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,6 +65,60 @@ class RecordingHost final : public RUZUdazuvUvarurade {
 
   std::vector<std::string> log;
   Image result{&log};
+};
+
+// A host whose result image takes 32-bit sizes and keeps the rows it gets.
+class WideHost final : public RUZUdazuvUvarurade {
+ public:
+  class Image final : public HostImage {
+   public:
+    explicit Image(WideHost* host) : host_(host) {}
+    void Reserved0() override {}
+    void Reserved1() override {}
+    void Reserved2() override {}
+    void Reserved4() override {}
+    int Allocate(int, std::int16_t, std::int16_t, int) override {
+      host_->log.push_back("Allocate");
+      return 0;
+    }
+    int ReadPixels(unsigned char*, int, const HostRect*, int, int) override { return 0; }
+    int WritePixels(const unsigned char*, int, const HostRect*, int, int, int) override {
+      host_->log.push_back("WritePixels");
+      return 0;
+    }
+    int Allocate32(int, std::int32_t width, std::int32_t height, int) override {
+      host_->log.push_back("Allocate32 " + std::to_string(width) + "x" + std::to_string(height));
+      host_->width = width;
+      host_->pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+      return 0;
+    }
+    int WriteRows32(const unsigned char* buffer, std::int64_t stride, std::int32_t top,
+                    std::int32_t rows, std::int32_t width, int, int) override {
+      host_->log.push_back("WriteRows32 " + std::to_string(top) + "+" + std::to_string(rows));
+      for (std::int32_t y = 0; y < rows; ++y) {
+        std::memcpy(&host_->pixels[static_cast<std::size_t>(top + y) * width * 3],
+                    buffer + y * stride, static_cast<std::size_t>(width) * 3);
+      }
+      return 0;
+    }
+
+   private:
+    WideHost* host_;
+  };
+
+  void Reserved0() override {}
+  HostImage* CreateResultImage() override {
+    log.push_back("CreateResultImage");
+    return &result;
+  }
+  int LoadImageFile(const char*, HostImage**, float*, float*, char*) override { return 1; }
+  void TakeResultImage(HostImage*) override { log.push_back("TakeResultImage"); }
+  void ReleaseImage(HostImage*) override {}
+
+  std::vector<std::string> log;
+  std::vector<unsigned char> pixels;
+  int width = 0;
+  Image result{this};
 };
 
 // A stand-in for the bar that logs into the host's record, so the order of
@@ -165,6 +220,53 @@ TEST_F(StitchAppTest, DeliveryFollowsTheHandoverOrderAndRefusesWhatDoesNotFit) {
   EXPECT_TRUE(host.log.empty());
   ASSERT_FALSE(ShownMessageBoxes().empty());
   EXPECT_EQ(ShownMessageBoxes().back().text, AfxLoadString(IDS_RESULT_TOO_LARGE));
+  TheStitchApp().m_pHost = nullptr;
+}
+
+TEST_F(StitchAppTest, AHostThatDeclaredHandover32GetsWidePanoramasThroughItsExtensionSlots) {
+  const OwnedImage wide = MakeNoise(11000, 3, 7);
+  struct Case {
+    const char* what;
+    bool declared;
+    bool implemented;
+  };
+  for (const Case c : {Case{"declared and implemented", true, true},
+                       Case{"declared, slots left at their defaults", true, false},
+                       Case{"not declared", false, true}}) {
+    SCOPED_TRACE(c.what);
+    ClearShownMessageBoxes();
+    TheStitchApp().m_extensions.handover32 = c.declared;
+    WideHost wideHost;
+    RecordingHost oldHost;
+    RUZUdazuvUvarurade* host = c.implemented ? static_cast<RUZUdazuvUvarurade*>(&wideHost)
+                                             : static_cast<RUZUdazuvUvarurade*>(&oldHost);
+    TheStitchApp().m_pHost = host;
+    std::vector<std::string> barLog;
+    LoggingBar bar(&barLog);
+    const bool delivered = GetStitchEnvironment()->DeliverPanorama(*wide, &bar);
+    EXPECT_EQ(delivered, c.declared && c.implemented);
+    if (delivered) {
+      EXPECT_EQ(wideHost.log, (std::vector<std::string>{"CreateResultImage", "Allocate32 11000x3",
+                                                        "WriteRows32 0+3", "TakeResultImage"}));
+      ASSERT_EQ(wideHost.pixels.size(), wide->byteSize);
+      EXPECT_EQ(0, std::memcmp(wideHost.pixels.data(), wide->pixels, wide->byteSize));
+      EXPECT_TRUE(ShownMessageBoxes().empty());
+    } else {
+      ASSERT_FALSE(ShownMessageBoxes().empty());
+      EXPECT_EQ(ShownMessageBoxes().back().text, AfxLoadString(IDS_RESULT_TOO_LARGE));
+      const std::vector<std::string>& log = c.implemented ? wideHost.log : oldHost.log;
+      EXPECT_EQ(std::count(log.begin(), log.end(), "TakeResultImage"), 0) << "nothing handed over";
+    }
+  }
+  // A panorama that fits the 16-bit slots takes them whatever was declared.
+  WideHost wideHost;
+  TheStitchApp().m_pHost = &wideHost;
+  const OwnedImage small = MakeNoise(30, 20, 1);
+  std::vector<std::string> barLog;
+  LoggingBar bar(&barLog);
+  EXPECT_TRUE(GetStitchEnvironment()->DeliverPanorama(*small, &bar));
+  EXPECT_EQ(wideHost.log[1], "Allocate");
+  TheStitchApp().m_extensions.handover32 = false;
   TheStitchApp().m_pHost = nullptr;
 }
 
