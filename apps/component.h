@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/rivoza_diagnostics.h"
 #include "host/rivoza_exports.h"
 #include "platform/types.h"
 
@@ -34,6 +35,9 @@ class LoadedComponent {
   HWND Current() const;
   // DescribeStitchDlg's JSON text ("null" without a dialog).
   std::string Describe() const;
+  // The joins of the open dialog's latest stitch (none without a dialog, or
+  // from a component without the diagnostics export).
+  std::vector<RivozaJoinInfo> Joins() const;
 
   // The file that was loaded.
   const std::string& Path() const { return m_path; }
@@ -44,4 +48,5 @@ class LoadedComponent {
   CreateStitchDlgFunction m_create = nullptr;
   GetCurrentStitchDlgFunction m_current = nullptr;
   DescribeStitchDlgFunction m_describe = nullptr;
+  GetStitchJoinsFunction m_joins = nullptr;  // optional
 };

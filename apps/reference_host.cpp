@@ -88,11 +88,14 @@ LoadOptions ReferenceHost::Limits() const {
   return options;
 }
 
+LensData ReferenceHost::LensDataFor(const ImageFileFacts& facts) const {
+  return m_lensOverride ? *m_lensOverride
+                        : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+}
+
 void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLength,
                                    float* sensorDiagonal, char* cameraModel) const {
-  const LensData lens = m_lensOverride
-                            ? *m_lensOverride
-                            : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+  const LensData lens = LensDataFor(facts);
   *focalLength = lens.focalLength;
   *sensorDiagonal = lens.sensorDiagonal;
   std::memset(cameraModel, 0, kCameraModelSize);
@@ -126,6 +129,13 @@ int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
   std::free(decoded.pixels);
 
   ReportLensData(facts, focalLength, sensorDiagonal, cameraModel);
+  LoadedImage record;
+  record.path = path;
+  record.width = decoded.width;
+  record.height = decoded.height;
+  record.lens = LensDataFor(facts);
+  record.lens.cameraModel.assign(cameraModel);
+  m_loaded.push_back(std::move(record));
   *image = loaded.release();
   ++m_outstanding;
   return 0;

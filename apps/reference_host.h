@@ -80,10 +80,20 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Images loaded and not yet released, for leak checks.
   int OutstandingImages() const { return m_outstanding; }
 
+  // What LoadImageFile reported for every image it loaded, in order.
+  struct LoadedImage {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    LensData lens;
+  };
+  const std::vector<LoadedImage>& Loaded() const { return m_loaded; }
+
  private:
   int Load(const char* path, HostImage** image, float* focalLength, float* sensorDiagonal,
            char* cameraModel);
   LoadOptions Limits() const;
+  LensData LensDataFor(const ImageFileFacts& facts) const;
   void ReportLensData(const ImageFileFacts& facts, float* focalLength, float* sensorDiagonal,
                       char* cameraModel) const;
 
@@ -91,6 +101,7 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   std::uint64_t m_memoryLimit = 0;
   std::string m_lastError;
   std::vector<LoadFailure> m_failures;
+  std::vector<LoadedImage> m_loaded;
   std::unique_ptr<ReferenceHostImage> m_result;
   std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken
   int m_outstanding = 0;

@@ -335,6 +335,7 @@ void CStitchDlg::OnOK() {
   const int result = RunStitchGuarded(*grid, rowsFirst, balance, m_hWnd);
   m_lastResult = result;
   ++m_stitchCount;
+  m_lastJoins.swap(grid->joins);
 
   ::EnableWindow(settings, settingsEnabled);
   ::EnableWindow(stitch, stitchEnabled);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/memory.h"
 #include "engine/projection.h"
@@ -136,13 +137,24 @@ class Assembly {
     });
   }
 
-  // Joins next onto first. False when the pair stitch failed; the partial
-  // results stay where they are and are freed by the driver.
-  bool Join(ImageRecord* first, ImageRecord* next) {
+  // Joins next (cell (nc, nr)) onto first (cell (fc, fr)) and records the
+  // join. False when the pair stitch failed; the partial results stay where
+  // they are and are freed by the driver.
+  bool Join(JoinKind kind, std::uint32_t fc, std::uint32_t fr, std::uint32_t nc,
+            std::uint32_t nr) {
+    ImageRecord* first = At(fc, fr);
+    ImageRecord* next = At(nc, nr);
     RgbImage* target = m_target.image.get();
-    if (!StitchImagePair(target, first->workImage, next->workImage, m_balance, m_progress)) {
-      return false;
-    }
+    JoinRecord record;
+    record.kind = kind;
+    record.firstColumn = fc;
+    record.firstRow = fr;
+    record.nextColumn = nc;
+    record.nextRow = nr;
+    const bool joined = StitchImagePair(target, first->workImage, next->workImage, m_balance,
+                                        m_progress, &record.code, &record.match);
+    Record(record);
+    if (!joined) return false;
     std::free(first->workImage->pixels);
     std::free(next->workImage->pixels);
     first->workImage->pixels = nullptr;
@@ -153,6 +165,15 @@ class Assembly {
     first->workImage->byteSize = target->byteSize;
     *target = RgbImage{};
     return true;
+  }
+
+  // Keeps the join for diagnostics. The record must not change the stitch,
+  // so a record that finds no memory is dropped rather than failing it.
+  void Record(const JoinRecord& record) {
+    try {
+      m_grid.joins.push_back(record);
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   // Moves cell (0, 0)'s working image into the join target. The driver's
@@ -194,7 +215,7 @@ int Assembly::RowsFirst() {
         ImageRecord* first = At(0, r);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kRow, 0, r, c, r)) return Finish(kRivozaJoinFailed);
       }
     }
     UnprojectionPass();
@@ -206,7 +227,7 @@ int Assembly::RowsFirst() {
       ImageRecord* next = At(0, r);
       if (!Usable(first) || !Usable(next)) break;
       // A failed strip join has nothing further to report in this order.
-      if (!Join(first, next)) return Finish(kRivozaNothingToReport);
+      if (!Join(JoinKind::kRowStrips, 0, 0, 0, r)) return Finish(kRivozaNothingToReport);
     }
     if (m_project) {
       CheckCancel();
@@ -235,7 +256,7 @@ int Assembly::ColumnsFirst() {
         ImageRecord* first = At(c, 0);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kColumn, c, 0, c, r)) return Finish(kRivozaJoinFailed);
       }
     }
     UnprojectionPass();
@@ -246,7 +267,7 @@ int Assembly::ColumnsFirst() {
       ImageRecord* first = At(0, 0);
       ImageRecord* next = At(c, 0);
       if (!Usable(first) || !Usable(next)) break;
-      if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+      if (!Join(JoinKind::kColumnStrips, 0, 0, c, 0)) return Finish(kRivozaJoinFailed);
     }
     if (m_project) {
       CheckCancel();
@@ -266,14 +287,20 @@ int Assembly::ColumnsFirst() {
 
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress) {
+  int code = 0;
+  return StitchImagePair(target, left, right, balance, progress, &code, nullptr);
+}
+
+bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
+                     StitchProgress* progress, int* code, PairMatch* match) {
   StitchPlacement placement;
   MatchParams params;
   std::memset(&params, 0, sizeof params);
   InitMatchParams(&params);
-  const int code = StitchPair(target, left, right, &placement, &params, kPairSearch, kExtentUnion,
-                              kAdjustBoth, balance != 0 ? kBalancePerChannel : kBalanceOff,
-                              progress != nullptr ? progress->GetSafeHwnd() : nullptr, kStepSpan);
-  return code == kStitchOk || code == kStitchBorderWarning;
+  *code = StitchPair(target, left, right, &placement, &params, kPairSearch, kExtentUnion,
+                     kAdjustBoth, balance != 0 ? kBalancePerChannel : kBalanceOff,
+                     progress != nullptr ? progress->GetSafeHwnd() : nullptr, kStepSpan, match);
+  return *code == kStitchOk || *code == kStitchBorderWarning;
 }
 
 bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* progress) {

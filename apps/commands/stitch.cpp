@@ -4,7 +4,9 @@
 // back is written to OUT. The last line on stdout is "result N WxH", where
 // WxH is the size of the panorama the user got (0x0 when none was made or it
 // could not be written), and the exit status is 0 exactly when it reads
-// "result 0" with a size.
+// "result 0" with a size. Before it, --report prints one JSON line for each
+// join; a weak join and lens data that collapse the cylinder are warned
+// about on stderr.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,7 @@
 #include "apps/command_line_stitch.h"
 #include "apps/image_io.h"
 #include "apps/reference_host.h"
+#include "apps/stitch_diagnostics.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ struct StitchOptions {
   bool balance = true;
   bool answerYes = false;
   bool quiet = false;
+  bool report = false;
   bool lensGiven = false;
   LensData lens;
   Language language = LanguageFromEnvironment();
@@ -76,6 +80,8 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
       options->answerYes = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options->quiet = true;
+    } else if (arg == "--report") {
+      options->report = true;
     } else if (arg == "--focal" || arg == "--sensor-diagonal") {
       if (!value(&text) || !ParseDouble(text, &number) || number < 0) {
         return UsageError("stitch", arg + " needs a number of 0 or more");
@@ -144,6 +150,15 @@ int RunStitch(const Arguments& args) {
   if (result < 0) {
     PrintError(error);
     return kExitFailure;
+  }
+  for (const std::string& warning : CylinderWarnings(host.Loaded())) {
+    std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+  int joinNumber = 0;
+  for (const RivozaJoinInfo& join : run.Joins()) {
+    ++joinNumber;
+    if (IsWeakJoin(join)) std::fprintf(stderr, "%s\n", WeakJoinWarning(join).c_str());
+    if (options.report) std::printf("%s\n", JoinReportLine(joinNumber, join).c_str());
   }
   // The line tells what the user got: the panorama's size once it is
   // written (or made, without -o), 0x0 otherwise; so it reads
