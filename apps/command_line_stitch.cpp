@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "apps/cell_table.h"
+#include "apps/interrupts.h"
 #include "apps/text.h"
+#include "engine/stitch_grid.h"
 #include "resources/resource_ids.h"
 
 CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
@@ -44,7 +46,7 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
           !m_session.RightClickCell(cell, error)) {
         return false;
       }
-      if (!m_host.Failures().empty()) break;
+      if (!m_host.Failures().empty() || InterruptRequested()) break;
     }
   }
   if (!m_host.Failures().empty()) {
@@ -63,6 +65,8 @@ int CommandLineStitch::Stitch(const StitchRequest& request, std::string* error) 
   if (!m_session.Start(error, request.language)) return -1;
   m_session.SetYesNoAnswer(m_answerYes ? IDYES : IDNO);
   if (!PutImages(request, error)) return -1;
+  // Ctrl-C while the images were loading stops here: nothing to report.
+  if (InterruptRequested()) return kRivozaNothingToReport;
 
   // The options are in the panel under the settings button.
   if (!m_session.ClickControl(IDC_SETTINGS, error)) return -1;

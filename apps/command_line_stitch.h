@@ -39,7 +39,8 @@ class CommandLineStitch : private SessionListener {
 
   // The whole session. Returns the stitch's result code; -1 with error set
   // when the images could not be put into the cells or the component could
-  // not be loaded (then nothing was stitched).
+  // not be loaded (then nothing was stitched); 6 without a stitch when
+  // Ctrl-C stopped the loading (interrupts.h).
   int Stitch(const StitchRequest& request, std::string* error);
 
  private:

@@ -104,9 +104,22 @@ void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLeng
 
 int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
                                  float* sensorDiagonal, char* cameraModel) {
-  const int result = Load(path, image, focalLength, sensorDiagonal, cameraModel);
-  if (result != 0) m_failures.push_back(LoadFailure{path, m_lastError});
-  return result;
+  if (m_cancelled && m_cancelled()) return kLoadCancelled;
+  HostImage* loaded = nullptr;
+  const int result = Load(path, &loaded, focalLength, sensorDiagonal, cameraModel);
+  if (result != 0) {
+    m_failures.push_back(LoadFailure{path, m_lastError});
+    return result;
+  }
+  // A stop asked for while the image was decoded comes before handing it
+  // over.
+  if (m_cancelled && m_cancelled()) {
+    m_loaded.pop_back();
+    ReleaseImage(loaded);
+    return kLoadCancelled;
+  }
+  *image = loaded;
+  return 0;
 }
 
 int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,

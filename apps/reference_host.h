@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Results of LoadImageFile besides 0.
   static constexpr int kLoadFailed = 1;
   static constexpr int kTooLarge = 2;
+  // The user stopped the loading: the component stops inserting files and
+  // shows no message.
+  static constexpr int kLoadCancelled = 4;
 
   void Reserved0() override {}
   HostImage* CreateResultImage() override;
@@ -53,6 +57,10 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Reports lens for every image from now on, instead of the lens data from
   // each file's EXIF block.
   void OverrideLensData(const LensData& lens) { m_lensOverride = lens; }
+
+  // Asked before and after each image is loaded; true makes the load answer
+  // kLoadCancelled (the image is not handed over, and it is no failure).
+  void SetLoadCancellation(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
   // Refuses, from the file's header, an image whose 24-bit pixels need more
   // than bytes of memory (0: no limit but the interface's).
@@ -97,6 +105,7 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   void ReportLensData(const ImageFileFacts& facts, float* focalLength, float* sensorDiagonal,
                       char* cameraModel) const;
 
+  std::function<bool()> m_cancelled;
   std::optional<LensData> m_lensOverride;
   std::uint64_t m_memoryLimit = 0;
   std::string m_lastError;

@@ -16,8 +16,10 @@
 #include "apps/commands.h"
 #include "apps/command_line_stitch.h"
 #include "apps/image_io.h"
+#include "apps/interrupts.h"
 #include "apps/reference_host.h"
 #include "apps/stitch_diagnostics.h"
+#include "engine/stitch_grid.h"
 
 namespace {
 
@@ -132,8 +134,15 @@ int RunStitch(const Arguments& args) {
     return kExitFailure;
   }
 
+  // Ctrl-C stops the loading and the write as the progress dialog's Cancel
+  // stops the stitch.
+  const InterruptGuard interrupts;
   CommandLineStitch run(options.quiet, options.answerYes);
   ReferenceHost& host = run.Host();
+  host.SetLoadCancellation([] {
+    PauseForTestAt("load");
+    return InterruptRequested();
+  });
   if (options.lensGiven) host.OverrideLensData(options.lens);
   host.SetMemoryLimit(options.memoryLimit);
 
@@ -146,7 +155,7 @@ int RunStitch(const Arguments& args) {
   request.balance = options.balance;
   request.language = options.language;
   std::string error;
-  const int result = run.Stitch(request, &error);
+  int result = run.Stitch(request, &error);
   if (result < 0) {
     PrintError(error);
     return kExitFailure;
@@ -168,7 +177,18 @@ int RunStitch(const Arguments& args) {
   int height = 0;
   if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
     const RgbImage view = panorama->View();
-    if (!options.output.empty() && !SaveImageFile(options.output, view, &error)) {
+    bool saved = true;
+    if (!options.output.empty()) {
+      // SIGTERM and SIGHUP too: whatever stops the write, the temporary
+      // file goes.
+      const InterruptGuard writing(InterruptGuard::kAlsoTermination);
+      saved = SaveImageFile(options.output, view, &error, WriteCancellation());
+    }
+    if (!saved && InterruptRequested()) {
+      // A cancelled write ends like a cancelled stitch.
+      PrintError("cancelled: " + options.output + " was not written");
+      result = kRivozaNothingToReport;
+    } else if (!saved) {
       PrintError("the panorama of " + std::to_string(view.width) + " x " +
                  std::to_string(view.height) + " pixels was made, but cannot write " +
                  options.output + ": " + error);
