@@ -195,8 +195,13 @@ class Assembly {
     return delivered ? kRivozaDone : kRivozaNothingToReport;
   }
 
-  // The last question and the result of every path.
-  int Finish(int result) { return m_progress->IsCancelled() ? kRivozaNothingToReport : result; }
+  // The last question and the result of every path. A panorama that has
+  // been handed over is the host's: a cancel that comes after it can take
+  // nothing back, so the stitch is done and the question is not asked.
+  int Finish(int result) {
+    if (result == kRivozaDone) return result;
+    return m_progress->IsCancelled() ? kRivozaNothingToReport : result;
+  }
 
   CStitchGrid& m_grid;
   const bool m_project;
