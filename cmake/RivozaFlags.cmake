@@ -32,6 +32,10 @@ if(RIVOZA_FUZZ)
   set(RIVOZA_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
   add_compile_options(${RIVOZA_SANITIZER_COMPILE_FLAGS})
   add_link_options(${RIVOZA_SANITIZER_LINK_FLAGS})
+  # clang refuses a constexpr function that can never be constant (the
+  # platform's MAKEINTRESOURCE, a cast that g++ accepts); it is still called
+  # at run time only.
+  add_compile_options(-Wno-invalid-constexpr)
 endif()
 
 # Shared libraries that are loaded and unloaded at run time (the component,
