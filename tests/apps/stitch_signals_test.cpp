@@ -105,6 +105,27 @@ TEST_F(StitchSignalsTest, ACancelledWriteKeepsTheFileItWouldHaveReplaced) {
   EXPECT_EQ(OutputNames(), std::vector<std::string>{"kept.png"});
 }
 
+TEST_F(StitchSignalsTest, TheOtherCommandsThatWriteLeaveNothingWhenStopped) {
+  const std::string output = Outputs() + "/out.png";
+  const std::vector<std::vector<std::string>> commands = {
+      {"warp", "--to-cylinder", "--angle", "50", dir_.File("a.png"), "-o", output},
+      {"pair", dir_.File("a.png"), dir_.File("b.png"), "-o", output},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    Child child(RIVOZA_CLI, args, dir_.path(), {"RIVOZA_TEST_PAUSE_AT=write"});
+    ASSERT_TRUE(child.WaitForStderr("rivoza: paused at write")) << child.Wait().err;
+    EXPECT_TRUE(HasTemporaryFile());
+    child.Signal(SIGTERM);
+    const Outcome outcome = child.Wait();
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot write " + output + ": the write was cancelled"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(OutputNames().empty());
+  }
+}
+
 TEST_F(StitchSignalsTest, CtrlCWhileTheImagesLoadCancelsWithoutStitching) {
   // Through the dialog's file list, and cell by cell with a layout.
   for (const std::vector<std::string>& options :
