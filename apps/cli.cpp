@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "apps/image_io.h"
+#include "apps/interrupts.h"
 #include "apps/text.h"
 
 int UsageError(const std::string& command, const std::string& message) {
@@ -99,7 +100,10 @@ bool CheckOutputOrReport(const std::string& path, const std::vector<std::string>
 
 bool SaveOrReport(const std::string& path, const RgbImage& image) {
   std::string error;
-  if (SaveImageFile(path, image, &error)) return true;
+  // Ctrl-C, SIGTERM and SIGHUP stop the write and take its temporary file
+  // with them.
+  const InterruptGuard writing(InterruptGuard::kAlsoTermination);
+  if (SaveImageFile(path, image, &error, WriteCancellation())) return true;
   PrintError("cannot write " + path + ": " + error);
   return false;
 }

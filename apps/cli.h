@@ -70,7 +70,8 @@ bool LoadOrReport(const std::string& path, std::uint64_t memoryLimit, RgbImage* 
 // CheckOutputImagePath), reporting a failure with the file's name.
 bool CheckOutputOrReport(const std::string& path, const std::vector<std::string>& inputs);
 
-// Saves an image file, reporting a failure with the file's name.
+// Saves an image file, reporting a failure with the file's name. Ctrl-C,
+// SIGTERM and SIGHUP cancel the write (interrupts.h): nothing is left.
 bool SaveOrReport(const std::string& path, const RgbImage& image);
 
 // Parses a whole decimal integer or number; false for anything else.

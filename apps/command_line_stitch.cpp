@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "apps/cell_table.h"
+#include "apps/interrupts.h"
 #include "apps/text.h"
+#include "engine/stitch_grid.h"
 #include "resources/resource_ids.h"
 
 CommandLineStitch::CommandLineStitch(bool quiet, bool answerYes)
@@ -39,7 +41,7 @@ bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* err
       CellOfFile(layout, static_cast<int>(k), &column, &row);
       const int cell = row * kGridColumns + column;
       if (!m_session.DropFiles(cell, false, {request.images[k]}, error)) return false;
-      if (!m_host.Failures().empty()) break;
+      if (!m_host.Failures().empty() || InterruptRequested()) break;
     }
   }
   if (!m_host.Failures().empty()) {
@@ -64,6 +66,8 @@ int CommandLineStitch::Stitch(const StitchRequest& request, std::string* error) 
   }
   m_session.SetYesNoAnswer(m_answerYes ? IDYES : IDNO);
   if (!PutImages(request, error)) return -1;
+  // Ctrl-C while the images were loading stops here: nothing to report.
+  if (InterruptRequested()) return kRivozaNothingToReport;
 
   // The options are in the panel under the settings button.
   if (!m_session.ClickControl(IDC_SETTINGS, error)) return -1;

@@ -37,10 +37,13 @@ class CommandLineStitch : private SessionListener {
   CommandLineStitch& operator=(const CommandLineStitch&) = delete;
 
   ReferenceHost& Host() { return m_host; }
+  // The joins of the stitch, as the component reported them.
+  const std::vector<RivozaJoinInfo>& Joins() const { return m_session.LastStitchJoins(); }
 
   // The whole session. Returns the stitch's result code; -1 with error set
   // when the images could not be put into the cells or the component could
-  // not be loaded (then nothing was stitched).
+  // not be loaded (then nothing was stitched); 6 without a stitch when
+  // Ctrl-C stopped the loading (interrupts.h).
   int Stitch(const StitchRequest& request, std::string* error);
 
  private:

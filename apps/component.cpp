@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,7 @@ bool LoadedComponent::Load(std::string* error) {
   m_describe = describe;
   m_setExtension =
       reinterpret_cast<SetHostExtensionFunction>(dlsym(library, kSetHostExtensionSymbol));
+  m_joins = reinterpret_cast<GetStitchJoinsFunction>(dlsym(library, kGetStitchJoinsSymbol));
   return true;
 }
 
@@ -64,6 +66,7 @@ void LoadedComponent::Unload() {
   m_current = nullptr;
   m_describe = nullptr;
   m_setExtension = nullptr;
+  m_joins = nullptr;
 }
 
 HWND LoadedComponent::Open(const std::vector<std::string>& paths, RUZUdazuvUvarurade* host) {
@@ -89,4 +92,14 @@ std::string LoadedComponent::Describe() const {
   m_describe(text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
   return text;
+}
+
+std::vector<RivozaJoinInfo> LoadedComponent::Joins() const {
+  if (m_joins == nullptr) return {};
+  const int count = m_joins(nullptr, 0);
+  if (count <= 0) return {};
+  std::vector<RivozaJoinInfo> joins(static_cast<std::size_t>(count));
+  const int copied = m_joins(joins.data(), count);
+  joins.resize(static_cast<std::size_t>(std::clamp(copied, 0, count)));
+  return joins;
 }

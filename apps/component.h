@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/rivoza_diagnostics.h"
 #include "host/rivoza_exports.h"
 #include "platform/types.h"
 
@@ -37,6 +38,9 @@ class LoadedComponent {
   bool SetHostExtension(const std::string& name, long long value);
   // DescribeStitchDlg's JSON text ("null" without a dialog).
   std::string Describe() const;
+  // The joins of the open dialog's latest stitch (none without a dialog, or
+  // from a component without the diagnostics export).
+  std::vector<RivozaJoinInfo> Joins() const;
 
   // The file that was loaded.
   const std::string& Path() const { return m_path; }
@@ -48,4 +52,5 @@ class LoadedComponent {
   GetCurrentStitchDlgFunction m_current = nullptr;
   DescribeStitchDlgFunction m_describe = nullptr;
   SetHostExtensionFunction m_setExtension = nullptr;  // null when not exported
+  GetStitchJoinsFunction m_joins = nullptr;  // optional
 };

@@ -486,7 +486,59 @@ bool CheckOutputImagePath(const std::string& path, const std::vector<std::string
 
 // ---- Writing through a temporary file ----
 
-bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* error) {
+namespace {
+
+// The temporary file as the encoders see it: a stream over its descriptor
+// whose writes first ask whether the write has been cancelled, and fail
+// when it has, so that every encoder stops through its own error path.
+struct WriteStream {
+  int fd = -1;
+  const std::function<bool()>* cancelled = nullptr;
+  bool wasCancelled = false;
+};
+
+ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+  auto* stream = static_cast<WriteStream*>(cookie);
+  for (;;) {
+    const ssize_t n = ::read(stream->fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
+  auto* stream = static_cast<WriteStream*>(cookie);
+  if (stream->wasCancelled || (*stream->cancelled && (*stream->cancelled)())) {
+    stream->wasCancelled = true;
+    errno = ECANCELED;
+    return -1;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(stream->fd, buffer + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+  auto* stream = static_cast<WriteStream*>(cookie);
+  const off_t at = ::lseek(stream->fd, static_cast<off_t>(*offset), whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+// The descriptor is closed by SaveImageFile, after it has been synced.
+int StreamClose(void*) { return 0; }
+
+}  // namespace
+
+bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* error,
+                   const std::function<bool()>& cancelled) {
   const Format format = FormatForPath(path);
   if (format == Format::Unknown) {
     *error = kExtensionAdvice;
@@ -518,11 +570,15 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
   }
   temp.assign(name.data());
   // Read and write: the TIFF encoder may read back what it wrote.
-  File file(fdopen(fd, "w+b"));
+  WriteStream stream;
+  stream.fd = fd;
+  stream.cancelled = &cancelled;
+  const cookie_io_functions_t functions{StreamRead, StreamWrite, StreamSeek, StreamClose};
+  File file(fopencookie(&stream, "w+b", functions));
   if (!file) {
+    *error = std::strerror(errno);
     ::close(fd);
     ::unlink(temp.c_str());
-    *error = std::strerror(errno);
     return false;
   }
   bool encoded = false;
@@ -539,11 +595,19 @@ bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* 
   if (!encoded && std::ferror(file.get()) != 0 && errno != 0) {
     *error += std::string(": ") + std::strerror(errno);
   }
-  bool written = encoded && std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0;
+  bool written = encoded && std::fflush(file.get()) == 0 && fsync(fd) == 0;
   if (encoded && !written) *error = std::strerror(errno);
   if (std::fclose(file.release()) != 0 && written) {
     written = false;
     *error = std::strerror(errno);
+  }
+  if (::close(fd) != 0 && written) {
+    written = false;
+    *error = std::strerror(errno);
+  }
+  if (stream.wasCancelled) {
+    written = false;
+    *error = "the write was cancelled";
   }
   // mkstemp creates the file readable by its owner only. A replaced file
   // keeps its permissions; a new one gets the usual ones of a new file.

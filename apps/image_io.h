@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,13 @@ bool LoadImageFile(const std::string& path, RgbImage* image, std::string* error)
 // failure leaves neither a partial file nor a changed one. When path is a
 // symbolic link, the file it leads to is written (the link stays) and an
 // existing file keeps its permissions.
-bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* error);
+//
+// cancelled (when given) is asked before each piece of the file is written
+// (at most some kilobytes apart); once it answers true the write stops, the
+// temporary file is removed, and the result is false with error "the write
+// was cancelled".
+bool SaveImageFile(const std::string& path, const RgbImage& image, std::string* error,
+                   const std::function<bool()>& cancelled = {});
 
 // True when SaveImageFile knows the path's extension.
 bool IsWritableImagePath(const std::string& path);

@@ -124,11 +124,14 @@ LoadOptions ReferenceHost::Limits() const {
   return options;
 }
 
+LensData ReferenceHost::LensDataFor(const ImageFileFacts& facts) const {
+  return m_lensOverride ? *m_lensOverride
+                        : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+}
+
 void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLength,
                                    float* sensorDiagonal, char* cameraModel) const {
-  const LensData lens = m_lensOverride
-                            ? *m_lensOverride
-                            : LensDataFromExif(facts.exif, facts.storedWidth, facts.storedHeight);
+  const LensData lens = LensDataFor(facts);
   *focalLength = lens.focalLength;
   *sensorDiagonal = lens.sensorDiagonal;
   std::memset(cameraModel, 0, kCameraModelSize);
@@ -137,9 +140,22 @@ void ReferenceHost::ReportLensData(const ImageFileFacts& facts, float* focalLeng
 
 int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* focalLength,
                                  float* sensorDiagonal, char* cameraModel) {
-  const int result = Load(path, image, focalLength, sensorDiagonal, cameraModel);
-  if (result != 0) m_failures.push_back(LoadFailure{path, m_lastError});
-  return result;
+  if (m_cancelled && m_cancelled()) return kLoadCancelled;
+  HostImage* loaded = nullptr;
+  const int result = Load(path, &loaded, focalLength, sensorDiagonal, cameraModel);
+  if (result != 0) {
+    m_failures.push_back(LoadFailure{path, m_lastError});
+    return result;
+  }
+  // A stop asked for while the image was decoded comes before handing it
+  // over.
+  if (m_cancelled && m_cancelled()) {
+    m_loaded.pop_back();
+    ReleaseImage(loaded);
+    return kLoadCancelled;
+  }
+  *image = loaded;
+  return 0;
 }
 
 int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
@@ -162,6 +178,13 @@ int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
   std::free(decoded.pixels);
 
   ReportLensData(facts, focalLength, sensorDiagonal, cameraModel);
+  LoadedImage record;
+  record.path = path;
+  record.width = decoded.width;
+  record.height = decoded.height;
+  record.lens = LensDataFor(facts);
+  record.lens.cameraModel.assign(cameraModel);
+  m_loaded.push_back(std::move(record));
   *image = loaded.release();
   ++m_outstanding;
   return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Results of LoadImageFile besides 0.
   static constexpr int kLoadFailed = 1;
   static constexpr int kTooLarge = 2;
+  // The user stopped the loading: the component stops inserting files and
+  // shows no message.
+  static constexpr int kLoadCancelled = 4;
 
   void Reserved0() override {}
   HostImage* CreateResultImage() override;
@@ -60,6 +64,10 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Reports lens for every image from now on, instead of the lens data from
   // each file's EXIF block.
   void OverrideLensData(const LensData& lens) { m_lensOverride = lens; }
+
+  // Asked before and after each image is loaded; true makes the load answer
+  // kLoadCancelled (the image is not handed over, and it is no failure).
+  void SetLoadCancellation(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
   // Refuses, from the file's header, an image whose 24-bit pixels need more
   // than bytes of memory (0: no limit but the interface's).
@@ -87,17 +95,29 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // Images loaded and not yet released, for leak checks.
   int OutstandingImages() const { return m_outstanding; }
 
+  // What LoadImageFile reported for every image it loaded, in order.
+  struct LoadedImage {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    LensData lens;
+  };
+  const std::vector<LoadedImage>& Loaded() const { return m_loaded; }
+
  private:
   int Load(const char* path, HostImage** image, float* focalLength, float* sensorDiagonal,
            char* cameraModel);
   LoadOptions Limits() const;
+  LensData LensDataFor(const ImageFileFacts& facts) const;
   void ReportLensData(const ImageFileFacts& facts, float* focalLength, float* sensorDiagonal,
                       char* cameraModel) const;
 
+  std::function<bool()> m_cancelled;
   std::optional<LensData> m_lensOverride;
   std::uint64_t m_memoryLimit = 0;
   std::string m_lastError;
   std::vector<LoadFailure> m_failures;
+  std::vector<LoadedImage> m_loaded;
   std::unique_ptr<ReferenceHostImage> m_result;
   std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken
   int m_outstanding = 0;

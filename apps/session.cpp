@@ -289,6 +289,7 @@ void ComponentSession::NoticeStitches() {
   if (stitches <= m_stitchesSeen) return;
   m_stitchesSeen = stitches;
   m_lastResult = DescribedNumber(description, "lastResult");
+  m_lastJoins = m_component.Joins();
   m_listener->StitchFinished(m_lastResult);
 }
 

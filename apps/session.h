@@ -95,6 +95,8 @@ class ComponentSession : private UserResponder, private WindowObserver {
   HWND Dialog() const { return m_component.Current(); }
   // The result of the latest stitch of this session (-1 before the first).
   int LastStitchResult() const { return m_lastResult; }
+  // The joins of that stitch, as the component reported them.
+  const std::vector<RivozaJoinInfo>& LastStitchJoins() const { return m_lastJoins; }
   // WM_CLOSE to the dialog, as its close box sends it.
   bool Close();
 
@@ -194,6 +196,7 @@ class ComponentSession : private UserResponder, private WindowObserver {
   HWND m_stitchDialog = nullptr;  // the dialog whose stitches m_stitchesSeen counts
   int m_stitchesSeen = 0;
   int m_lastResult = -1;
+  std::vector<RivozaJoinInfo> m_lastJoins;
   int m_yesNoAnswer = 0;
   std::function<bool()> m_dragWaiter;
   bool m_dragHeld = false;

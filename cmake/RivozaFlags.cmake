@@ -24,7 +24,23 @@ if(RIVOZA_SANITIZE)
   add_link_options(${RIVOZA_SANITIZER_LINK_FLAGS})
 endif()
 
+# Fuzzing (clang only): coverage for libFuzzer and the sanitizers in every
+# target; the fuzz targets themselves link libFuzzer's main (tests/fuzz).
+if(RIVOZA_FUZZ)
+  set(RIVOZA_SANITIZER_COMPILE_FLAGS -fsanitize=fuzzer-no-link,address,undefined
+                                     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  set(RIVOZA_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+  add_compile_options(${RIVOZA_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${RIVOZA_SANITIZER_LINK_FLAGS})
+  # clang refuses a constexpr function that can never be constant (the
+  # platform's MAKEINTRESOURCE, a cast that g++ accepts); it is still called
+  # at run time only.
+  add_compile_options(-Wno-invalid-constexpr)
+endif()
+
 # Shared libraries that are loaded and unloaded at run time (the component,
 # resource modules) must really go at dlclose: unique symbols, which inline
 # functions' static variables would otherwise get, pin a library in memory.
-add_compile_options(-fno-gnu-unique)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-gnu-unique)
+endif()

@@ -68,6 +68,7 @@ install(TARGETS VoveriRerEnglish LIBRARY DESTINATION ${RIVOZA_INSTALL_LIBDIR}/ri
 install(FILES
   ${PROJECT_SOURCE_DIR}/host/host_interface.h
   ${PROJECT_SOURCE_DIR}/host/rivoza_exports.h
+  ${PROJECT_SOURCE_DIR}/host/rivoza_diagnostics.h
   DESTINATION ${RIVOZA_INSTALL_INCLUDEDIR}/host)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/
   DESTINATION ${RIVOZA_INSTALL_INCLUDEDIR}/platform

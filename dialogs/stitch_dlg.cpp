@@ -339,6 +339,7 @@ void CStitchDlg::OnOK() {
   const int result = RunStitchGuarded(*grid, rowsFirst, balance, cylinderMode, m_hWnd);
   m_lastResult = result;
   ++m_stitchCount;
+  m_lastJoins.swap(grid->joins);
 
   ::EnableWindow(settings, settingsEnabled);
   ::EnableWindow(stitch, stitchEnabled);

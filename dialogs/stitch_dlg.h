@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/stitch_grid.h"
 #include "grid/cell_list_ctrl.h"
 #include "platform/dialog.h"
 
@@ -46,6 +48,8 @@ class CStitchDlg : public CDialog {
   // first), for hosts that report it.
   int m_lastResult = -1;
   int m_stitchCount = 0;  // presses of the stitch button that ran a stitch
+  // The joins of the latest stitch, for hosts that report them.
+  std::vector<JoinRecord> m_lastJoins;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

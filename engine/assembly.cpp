@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine/memory.h"
 #include "engine/projection.h"
@@ -148,13 +149,24 @@ class Assembly {
     });
   }
 
-  // Joins next onto first. False when the pair stitch failed; the partial
-  // results stay where they are and are freed by the driver.
-  bool Join(ImageRecord* first, ImageRecord* next) {
+  // Joins next (cell (nc, nr)) onto first (cell (fc, fr)) and records the
+  // join. False when the pair stitch failed; the partial results stay where
+  // they are and are freed by the driver.
+  bool Join(JoinKind kind, std::uint32_t fc, std::uint32_t fr, std::uint32_t nc,
+            std::uint32_t nr) {
+    ImageRecord* first = At(fc, fr);
+    ImageRecord* next = At(nc, nr);
     RgbImage* target = m_target.image.get();
-    if (!StitchImagePair(target, first->workImage, next->workImage, m_balance, m_progress)) {
-      return false;
-    }
+    JoinRecord record;
+    record.kind = kind;
+    record.firstColumn = fc;
+    record.firstRow = fr;
+    record.nextColumn = nc;
+    record.nextRow = nr;
+    const bool joined = StitchImagePair(target, first->workImage, next->workImage, m_balance,
+                                        m_progress, &record.code, &record.match);
+    Record(record);
+    if (!joined) return false;
     std::free(first->workImage->pixels);
     std::free(next->workImage->pixels);
     first->workImage->pixels = nullptr;
@@ -165,6 +177,15 @@ class Assembly {
     first->workImage->byteSize = target->byteSize;
     *target = RgbImage{};
     return true;
+  }
+
+  // Keeps the join for diagnostics. The record must not change the stitch,
+  // so a record that finds no memory is dropped rather than failing it.
+  void Record(const JoinRecord& record) {
+    try {
+      m_grid.joins.push_back(record);
+    } catch (const std::bad_alloc&) {
+    }
   }
 
   // Moves cell (0, 0)'s working image into the join target. The driver's
@@ -186,8 +207,13 @@ class Assembly {
     return delivered ? kRivozaDone : kRivozaNothingToReport;
   }
 
-  // The last question and the result of every path.
-  int Finish(int result) { return m_progress->IsCancelled() ? kRivozaNothingToReport : result; }
+  // The last question and the result of every path. A panorama that has
+  // been handed over is the host's: a cancel that comes after it can take
+  // nothing back, so the stitch is done and the question is not asked.
+  int Finish(int result) {
+    if (result == kRivozaDone) return result;
+    return m_progress->IsCancelled() ? kRivozaNothingToReport : result;
+  }
 
   // Cell (0, 0)'s panorama back from the cylinder after the last join.
   void UnprojectResult() {
@@ -216,7 +242,7 @@ int Assembly::RowsFirst() {
         ImageRecord* first = At(0, r);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kRow, 0, r, c, r)) return Finish(kRivozaJoinFailed);
       }
     }
     // Between the phases and after the last one the images go back to the
@@ -230,7 +256,7 @@ int Assembly::RowsFirst() {
       ImageRecord* next = At(0, r);
       if (!Usable(first) || !Usable(next)) break;
       // A failed strip join has nothing further to report in this order.
-      if (!Join(first, next)) return Finish(kRivozaNothingToReport);
+      if (!Join(JoinKind::kRowStrips, 0, 0, 0, r)) return Finish(kRivozaNothingToReport);
     }
     if (!m_keepCylinder) UnprojectResult();
     if (!TakeResult()) return Finish(kRivozaJoinFailed);
@@ -257,7 +283,7 @@ int Assembly::ColumnsFirst() {
         ImageRecord* first = At(c, 0);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kColumn, c, 0, c, r)) return Finish(kRivozaJoinFailed);
       }
     }
     if (!m_keepCylinder) UnprojectionPass();
@@ -268,7 +294,7 @@ int Assembly::ColumnsFirst() {
       ImageRecord* first = At(0, 0);
       ImageRecord* next = At(c, 0);
       if (!Usable(first) || !Usable(next)) break;
-      if (!Join(first, next)) return Finish(kRivozaJoinFailed);
+      if (!Join(JoinKind::kColumnStrips, 0, 0, c, 0)) return Finish(kRivozaJoinFailed);
     }
     if (!m_keepCylinder) UnprojectResult();
     CheckCancel();
@@ -283,14 +309,20 @@ int Assembly::ColumnsFirst() {
 
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress) {
+  int code = 0;
+  return StitchImagePair(target, left, right, balance, progress, &code, nullptr);
+}
+
+bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
+                     StitchProgress* progress, int* code, PairMatch* match) {
   StitchPlacement placement;
   MatchParams params;
   std::memset(&params, 0, sizeof params);
   InitMatchParams(&params);
-  const int code = StitchPair(target, left, right, &placement, &params, kPairSearch, kExtentUnion,
-                              kAdjustBoth, balance != 0 ? kBalancePerChannel : kBalanceOff,
-                              progress != nullptr ? progress->GetSafeHwnd() : nullptr, kStepSpan);
-  return code == kStitchOk || code == kStitchBorderWarning;
+  *code = StitchPair(target, left, right, &placement, &params, kPairSearch, kExtentUnion,
+                     kAdjustBoth, balance != 0 ? kBalancePerChannel : kBalanceOff,
+                     progress != nullptr ? progress->GetSafeHwnd() : nullptr, kStepSpan, match);
+  return *code == kStitchOk || *code == kStitchBorderWarning;
 }
 
 bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* progress) {

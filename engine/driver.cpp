@@ -94,6 +94,7 @@ int CStitchGrid::Rivoza(bool rowsFirst, bool tryCylinder, bool balance, Cylinder
   int usedRows = 0;
   if (!CheckArrangement(&usedColumns, &usedRows)) return kRivozaNotARectangle;
 
+  joins.clear();
   StitchEnvironment* environment = GetStitchEnvironment();
   if (environment == nullptr) return kRivozaJoinFailed;
   if (!HaveEqualSizes(usedColumns, usedRows) && !environment->ConfirmDifferentSizes()) {

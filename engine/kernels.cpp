@@ -2,6 +2,16 @@
 
 #include <immintrin.h>
 
+// Clones for AVX2 and the portable default, one chosen when the program
+// loads. clang (the fuzzing build) emits no clones of a function that its own
+// file does not call, so it builds the portable version alone; the results
+// are the same bytes either way.
+#if defined(__clang__)
+#define RIVOZA_CLONES
+#else
+#define RIVOZA_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace {
 
 // AVX2: 32 bytes per step, widened to 16 bits and multiplied pairwise into
@@ -81,13 +91,13 @@ std::uint64_t DotBytes(const unsigned char* a, const unsigned char* b, int n) {
   return dot(a, b, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void AccumulateBytes(std::uint16_t* sums,
+RIVOZA_CLONES void AccumulateBytes(std::uint16_t* sums,
                                                                      const unsigned char* row,
                                                                      int n) {
   Accumulate(sums, row, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void AccumulateBytes(std::uint32_t* sums,
+RIVOZA_CLONES void AccumulateBytes(std::uint32_t* sums,
                                                                      const unsigned char* row,
                                                                      int n) {
   Accumulate(sums, row, n);
@@ -97,21 +107,21 @@ void AccumulateBytes(std::uint64_t* sums, const unsigned char* row, int n) {
   Accumulate(sums, row, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void SumPairsOfRows(std::uint16_t* out,
+RIVOZA_CLONES void SumPairsOfRows(std::uint16_t* out,
                                                                     const unsigned char* top,
                                                                     const unsigned char* bottom,
                                                                     int n) {
   SumPairs(out, top, bottom, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void SumPairsOfRows(std::uint16_t* out,
+RIVOZA_CLONES void SumPairsOfRows(std::uint16_t* out,
                                                                     const std::uint16_t* top,
                                                                     const std::uint16_t* bottom,
                                                                     int n) {
   SumPairs(out, top, bottom, n);
 }
 
-__attribute__((target_clones("avx2", "default"))) void ShiftSums(unsigned char* out,
+RIVOZA_CLONES void ShiftSums(unsigned char* out,
                                                                const std::uint16_t* sums,
                                                                int shift, int n) {
   unsigned char* __restrict o = out;
@@ -119,7 +129,7 @@ __attribute__((target_clones("avx2", "default"))) void ShiftSums(unsigned char* 
   for (int k = 0; k < n; ++k) o[k] = static_cast<unsigned char>(s[k] >> shift);
 }
 
-__attribute__((target_clones("avx2", "default"))) void ExtractChannel(unsigned char* plane,
+RIVOZA_CLONES void ExtractChannel(unsigned char* plane,
                                                                     const unsigned char* rgb,
                                                                     long long pixels,
                                                                     int channel) {

@@ -7,6 +7,7 @@
 #include "engine/registration.h"
 
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "engine/box_reduce.h"
@@ -149,6 +150,10 @@ class WindowSearch {
         std::max<long long>(1, kChunkCandidates / std::max<long long>(1, m_rowsPerColumn)));
   }
 
+  // The best score found by the last Run (0 before one has scored a
+  // candidate).
+  double Best() const { return m_best; }
+
   int Run(int* x, int* y) {
     if (!m_stats.Allocate(m_bands.nA, m_bands.nB)) return kStitchOutOfMemory;
     const std::size_t cells =
@@ -288,11 +293,16 @@ class WindowSearch {
   bool m_first = true;
 };
 
+// One window search; *best (when given) receives the best score of a search
+// that ran, NaN otherwise.
 int CorrelatePlanes(int method, const Plane& A, const Plane& B, const MatchParams& p,
-                    const SearchWindow& window, int* x, int* y) {
+                    const SearchWindow& window, int* x, int* y, double* best = nullptr) {
+  if (best != nullptr) *best = std::numeric_limits<double>::quiet_NaN();
   if (method != 3) return kStitchUnsupportedMethod;
   WindowSearch search(A, B, p, window);
-  return search.Run(x, y);
+  const int code = search.Run(x, y);
+  if (best != nullptr && code != kStitchOutOfMemory) *best = search.Best();
+  return code;
 }
 
 // Box sums of a plane over 2 x 2, 4 x 4, ... blocks, each level made from the
@@ -391,8 +401,11 @@ class PlaneBackend {
   }
 
   int CorrelateFull(const MatchParams& p, const SearchWindow& w, int* x, int* y) {
-    return CorrelatePlanes(p.matchMethod, m_a, m_b, p, w, x, y);
+    return CorrelatePlanes(p.matchMethod, m_a, m_b, p, w, x, y, &m_lastScore);
   }
+
+  // The best score of the last full-resolution search.
+  double LastScore() const { return m_lastScore; }
 
  private:
   bool ReduceOne(const Plane& full, SumPyramid& pyramid, int divisor, Plane* reduced) {
@@ -408,6 +421,7 @@ class PlaneBackend {
   int m_reduceMethod;
   SumPyramid m_pyramidA;
   SumPyramid m_pyramidB;
+  double m_lastScore = std::numeric_limits<double>::quiet_NaN();
 };
 
 bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels != nullptr; }
@@ -416,12 +430,18 @@ bool HasPixels(const RgbImage* image) { return image != nullptr && image->pixels
 
 int FindOverlap(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x, int* y,
                 int radiusX, int radiusY, HWND progressWnd) {
+  return FindOverlapScored(A, B, params, x, y, radiusX, radiusY, progressWnd, nullptr);
+}
+
+int FindOverlapScored(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x,
+                      int* y, int radiusX, int radiusY, HWND progressWnd, double* correlation) {
+  if (correlation != nullptr) *correlation = std::numeric_limits<double>::quiet_NaN();
   if (!HasPixels(A) || !HasPixels(B) || params == nullptr || x == nullptr || y == nullptr) {
     return kStitchMissingImage;
   }
   PlaneBackend backend(*A, *B, params->reduceMethod);
   if (!backend.Ready()) return kStitchOutOfMemory;
-  return FindOverlapWith(backend, *params, x, y, radiusX, radiusY, progressWnd);
+  return FindOverlapWith(backend, *params, x, y, radiusX, radiusY, progressWnd, correlation);
 }
 
 int CoarseOverlapSearch(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x,

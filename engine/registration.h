@@ -39,6 +39,14 @@ struct SearchWindow {
 int FindOverlap(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x, int* y,
                 int radiusX, int radiusY, HWND progressWnd);
 
+// FindOverlap that also tells how good the match is: *correlation (when not
+// null) receives the best correlation coefficient of the final,
+// full-resolution search, from -1 to 1 (0 for flat overlaps), or NaN when
+// the search ended before that level. The position and the code are
+// FindOverlap's.
+int FindOverlapScored(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x,
+                      int* y, int radiusX, int radiusY, HWND progressWnd, double* correlation);
+
 // The coarse level alone; factor receives the reduction factor used.
 int CoarseOverlapSearch(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* x,
                         int* y, int radiusX, int radiusY, int* factor);

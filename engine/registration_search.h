@@ -11,9 +11,12 @@
 //                                                   // false: no copy made
 //   int Correlate(const Level&, const MatchParams&, const SearchWindow&, int* x, int* y);
 //   int CorrelateFull(const MatchParams&, const SearchWindow&, int* x, int* y);
+// and, when it can tell how good its last full-resolution match was,
+//   double LastScore() const;
 #pragma once
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/progress.h"
 #include "engine/registration.h"
@@ -152,9 +155,12 @@ int CoarseSearchWith(Backend& backend, const MatchParams& p, int* x, int* y, int
   return code;
 }
 
+// correlation (when given, and when the backend tells it) receives the best
+// score of the final search, NaN when the search ended before it.
 template <class Backend>
 int FindOverlapWith(Backend& backend, const MatchParams& p, int* x, int* y, int radiusX,
-                    int radiusY, HWND progressWnd) {
+                    int radiusY, HWND progressWnd, double* correlation = nullptr) {
+  if (correlation != nullptr) *correlation = std::numeric_limits<double>::quiet_NaN();
   const ImageSizes full = backend.FullSizes();
   const AdmissibleRange range = ComputeAdmissibleRange(full, p);
   int code = kStitchOk;
@@ -194,6 +200,9 @@ int FindOverlapWith(Backend& backend, const MatchParams& p, int* x, int* y, int 
 
   const SearchWindow window = WindowAround(*x, *y, R, R, range);
   result = backend.CorrelateFull(p, window, x, y);
+  if constexpr (requires { backend.LastScore(); }) {
+    if (correlation != nullptr) *correlation = backend.LastScore();
+  }
   if (EndsSearch(result)) return result;
   if (result != kStitchOk) code = result;
   return code;

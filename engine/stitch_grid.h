@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/image_record.h"
+#include "engine/stitch_pair.h"
 #include "engine/stitch_services.h"
 
 // Results of Rivoza.
@@ -29,6 +31,26 @@ enum class CylinderMode {
   // and everything stays there: the panorama is the cylinder unrolled. The
   // joins of a camera turned about a vertical axis are then plain shifts.
   kKeep,
+};
+
+// Which joins of the assembly a join is: two cells of a row, two cells of a
+// column, or two strips (row strips joined top to bottom, column strips left
+// to right).
+enum class JoinKind { kRow, kColumn, kRowStrips, kColumnStrips };
+
+// One join as the assembly made it, kept for diagnostics: nothing in the
+// stitch reads it. first is the cell whose working image (a cell or the
+// strip gathered in it) the next cell's is joined onto. The position and
+// the correlation are those of the pair as it was joined, turned a quarter
+// turn counter-clockwise for vertical joins; code is the pair stitch's.
+struct JoinRecord {
+  JoinKind kind = JoinKind::kRow;
+  std::uint32_t firstColumn = 0;
+  std::uint32_t firstRow = 0;
+  std::uint32_t nextColumn = 0;
+  std::uint32_t nextRow = 0;
+  PairMatch match;
+  int code = 0;
 };
 
 class CStitchGrid {
@@ -69,6 +91,9 @@ class CStitchGrid {
   std::uint32_t columns;
   std::uint32_t rows;
   ImageRecord** cells;
+  // The joins of the latest stitch, in the order they were made (a join
+  // that could not be recorded for want of memory is left out).
+  std::vector<JoinRecord> joins;
 };
 
 // The pair stitch as every join of the assembly uses it: full search, the
@@ -76,6 +101,9 @@ class CStitchGrid {
 // 10. True when the join succeeded, with the result in target.
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress);
+// The same, telling the pair stitch's code and what its search found.
+bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
+                     StitchProgress* progress, int* code, PairMatch* match);
 
 // Turns image a quarter turn in place, counter-clockwise or clockwise,
 // advancing the bar by 10 over its rows; a cancellation leaves the rest of

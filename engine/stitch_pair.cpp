@@ -8,6 +8,7 @@
 // code for one condition.
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 #include "engine/compositing.h"
 #include "engine/registration.h"
@@ -30,10 +31,10 @@ int Saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT
 
 // FindOverlap with its memory exception turned into -4.
 int Register(const RgbImage* A, const RgbImage* B, const MatchParams* params, int* dx, int* dy,
-             int radiusX, int radiusY, HWND progressWnd) {
+             int radiusX, int radiusY, HWND progressWnd, double* correlation) {
   const StageTimer timer(StitchStage::Registration);
   try {
-    return FindOverlap(A, B, params, dx, dy, radiusX, radiusY, progressWnd);
+    return FindOverlapScored(A, B, params, dx, dy, radiusX, radiusY, progressWnd, correlation);
   } catch (CMemoryException* e) {
     e->Delete();
     return kStitchOutOfMemory;
@@ -46,6 +47,15 @@ int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
                StitchPlacement* placement, const MatchParams* params, int pairMode,
                int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
                int progressSpan) {
+  return StitchPair(out, left, right, placement, params, pairMode, extentMode, adjustSide,
+                    balanceMode, progressWnd, progressSpan, nullptr);
+}
+
+int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
+               StitchPlacement* placement, const MatchParams* params, int pairMode,
+               int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
+               int progressSpan, PairMatch* match) {
+  if (match != nullptr) *match = PairMatch{};
   // Without a placement or parameters there is nothing to stitch with.
   if (out == nullptr || !HasPixels(left) || !HasPixels(right) || placement == nullptr ||
       params == nullptr) {
@@ -69,7 +79,14 @@ int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
       radiusY =
           Saturate(static_cast<long long>(params->hintRangeYPct) * std::min(A.height, B.height) / 100);
     }
-    const int found = Register(&A, &B, params, &dx, &dy, radiusX, radiusY, progressWnd);
+    double correlation = std::numeric_limits<double>::quiet_NaN();
+    const int found =
+        Register(&A, &B, params, &dx, &dy, radiusX, radiusY, progressWnd, &correlation);
+    if (match != nullptr) {
+      match->x = dx;
+      match->y = dy;
+      match->correlation = correlation;
+    }
     if (found == kStitchOutOfMemory || found == kStitchMissingImage) return found;
     // -100 and -102 go on with the position as the search left it.
     if (found == kStitchBorderWarning) result = kStitchBorderWarning;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/image.h"
 #include "platform/types.h"
@@ -99,3 +100,20 @@ int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
                StitchPlacement* placement, const MatchParams* params, int pairMode,
                int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
                int progressSpan);
+
+// What the search of a pair stitch found, for diagnostics: B's position in
+// A's frame as registration chose it, and the best correlation of its
+// full-resolution search (NaN when that search did not run, also in mode 2,
+// which does not search).
+struct PairMatch {
+  int x = 0;
+  int y = 0;
+  double correlation = std::numeric_limits<double>::quiet_NaN();
+};
+
+// StitchPair that also fills match (when not null). Its decisions and
+// results are StitchPair's.
+int StitchPair(RgbImage* out, const RgbImage* left, const RgbImage* right,
+               StitchPlacement* placement, const MatchParams* params, int pairMode,
+               int extentMode, int adjustSide, int balanceMode, HWND progressWnd,
+               int progressSpan, PairMatch* match);

@@ -4,7 +4,9 @@
 // back is written to OUT. The last line on stdout is "result N WxH", where
 // WxH is the size of the panorama the user got (0x0 when none was made or it
 // could not be written), and the exit status is 0 exactly when it reads
-// "result 0" with a size.
+// "result 0" with a size. Before it, --report prints one JSON line for each
+// join; a weak join and lens data that collapse the cylinder are warned
+// about on stderr.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,7 +16,10 @@
 #include "apps/commands.h"
 #include "apps/command_line_stitch.h"
 #include "apps/image_io.h"
+#include "apps/interrupts.h"
 #include "apps/reference_host.h"
+#include "apps/stitch_diagnostics.h"
+#include "engine/stitch_grid.h"
 
 namespace {
 
@@ -28,6 +33,7 @@ struct StitchOptions {
   bool cylindrical = false;
   bool answerYes = false;
   bool quiet = false;
+  bool report = false;
   bool lensGiven = false;
   LensData lens;
   Language language = LanguageFromEnvironment();
@@ -79,6 +85,8 @@ int ParseStitchOptions(const Arguments& args, StitchOptions* options) {
       options->answerYes = true;
     } else if (arg == "-q" || arg == "--quiet") {
       options->quiet = true;
+    } else if (arg == "--report") {
+      options->report = true;
     } else if (arg == "--focal" || arg == "--sensor-diagonal") {
       if (!value(&text) || !ParseDouble(text, &number) || number < 0) {
         return UsageError("stitch", arg + " needs a number of 0 or more");
@@ -129,8 +137,15 @@ int RunStitch(const Arguments& args) {
     return kExitFailure;
   }
 
+  // Ctrl-C stops the loading and the write as the progress dialog's Cancel
+  // stops the stitch.
+  const InterruptGuard interrupts;
   CommandLineStitch run(options.quiet, options.answerYes);
   ReferenceHost& host = run.Host();
+  host.SetLoadCancellation([] {
+    PauseForTestAt("load");
+    return InterruptRequested();
+  });
   if (options.lensGiven) host.OverrideLensData(options.lens);
   host.SetMemoryLimit(options.memoryLimit);
 
@@ -144,10 +159,19 @@ int RunStitch(const Arguments& args) {
   request.cylindrical = options.cylindrical;
   request.language = options.language;
   std::string error;
-  const int result = run.Stitch(request, &error);
+  int result = run.Stitch(request, &error);
   if (result < 0) {
     PrintError(error);
     return kExitFailure;
+  }
+  for (const std::string& warning : CylinderWarnings(host.Loaded())) {
+    std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+  int joinNumber = 0;
+  for (const RivozaJoinInfo& join : run.Joins()) {
+    ++joinNumber;
+    if (IsWeakJoin(join)) std::fprintf(stderr, "%s\n", WeakJoinWarning(join).c_str());
+    if (options.report) std::printf("%s\n", JoinReportLine(joinNumber, join).c_str());
   }
   // The line tells what the user got: the panorama's size once it is
   // written (or made, without -o), 0x0 otherwise; so it reads
@@ -157,7 +181,18 @@ int RunStitch(const Arguments& args) {
   int height = 0;
   if (std::unique_ptr<ReferenceHostImage> panorama = host.TakeResult()) {
     const RgbImage view = panorama->View();
-    if (!options.output.empty() && !SaveImageFile(options.output, view, &error)) {
+    bool saved = true;
+    if (!options.output.empty()) {
+      // SIGTERM and SIGHUP too: whatever stops the write, the temporary
+      // file goes.
+      const InterruptGuard writing(InterruptGuard::kAlsoTermination);
+      saved = SaveImageFile(options.output, view, &error, WriteCancellation());
+    }
+    if (!saved && InterruptRequested()) {
+      // A cancelled write ends like a cancelled stitch.
+      PrintError("cancelled: " + options.output + " was not written");
+      result = kRivozaNothingToReport;
+    } else if (!saved) {
       PrintError("the panorama of " + std::to_string(view.width) + " x " +
                  std::to_string(view.height) + " pixels was made, but cannot write " +
                  options.output + ": " + error);

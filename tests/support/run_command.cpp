@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,10 +19,14 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-Outcome Run(const std::string& program, const std::vector<std::string>& args,
-            const std::string& scratchDir, const std::string& stdinPath) {
-  const std::string outPath = scratchDir + "/stdout.txt";
-  const std::string errPath = scratchDir + "/stderr.txt";
+namespace {
+
+// Spawns program with stdin from stdinPath and stdout and stderr into
+// outPath and errPath; the environment is this process's with every
+// language setting replaced by LC_ALL=C, and extra added. -1 on failure.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::string& stdinPath, const std::string& outPath, const std::string& errPath,
+            const std::vector<std::string>& extra) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
@@ -42,19 +47,82 @@ Outcome Run(const std::string& program, const std::vector<std::string>& args,
     }
   }
   variables.push_back("LC_ALL=C");
+  variables.insert(variables.end(), extra.begin(), extra.end());
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+int ExitStatus(int wstatus) { return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1; }
+
+}  // namespace
+
+Outcome Run(const std::string& program, const std::vector<std::string>& args,
+            const std::string& scratchDir, const std::string& stdinPath) {
+  const std::string outPath = scratchDir + "/stdout.txt";
+  const std::string errPath = scratchDir + "/stderr.txt";
   Outcome outcome;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+  const pid_t pid = Spawn(program, args, stdinPath, outPath, errPath, {});
+  if (pid > 0) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
+    outcome.status = ExitStatus(wstatus);
   }
-  posix_spawn_file_actions_destroy(&actions);
   outcome.out = ReadWhole(outPath);
   outcome.err = ReadWhole(errPath);
+  return outcome;
+}
+
+Child::Child(const std::string& program, const std::vector<std::string>& args,
+             const std::string& scratchDir, const std::vector<std::string>& environment)
+    : m_outPath(scratchDir + "/stdout.txt"), m_errPath(scratchDir + "/stderr.txt") {
+  m_pid = Spawn(program, args, "/dev/null", m_outPath, m_errPath, environment);
+}
+
+Child::~Child() {
+  if (m_pid > 0 && !m_ended) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+}
+
+bool Child::WaitForStderr(const std::string& text) {
+  if (m_pid <= 0) return false;
+  for (int waited = 0; waited < 6000; ++waited) {
+    if (ReadWhole(m_errPath).find(text) != std::string::npos) return true;
+    if (!m_ended) {
+      int wstatus = 0;
+      if (waitpid(m_pid, &wstatus, WNOHANG) == m_pid) {
+        m_ended = true;
+        m_status = ExitStatus(wstatus);
+      }
+    } else {
+      return false;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+void Child::Signal(int signal) {
+  if (m_pid > 0 && !m_ended) kill(m_pid, signal);
+}
+
+Outcome Child::Wait() {
+  Outcome outcome;
+  if (m_pid > 0 && !m_ended) {
+    int wstatus = 0;
+    waitpid(m_pid, &wstatus, 0);
+    m_ended = true;
+    m_status = ExitStatus(wstatus);
+  }
+  outcome.status = m_status;
+  outcome.out = ReadWhole(m_outPath);
+  outcome.err = ReadWhole(m_errPath);
   return outcome;
 }
 

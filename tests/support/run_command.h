@@ -2,6 +2,8 @@
 // stderr, for tests of the command line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -21,5 +23,32 @@ std::string ReadWhole(const std::string& path);
 // environment with LC_ALL=C instead of any language setting.
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
             const std::string& scratchDir, const std::string& stdinPath = "/dev/null");
+
+// A program that runs while the test acts on it, started like Run with
+// "NAME=value" entries added to its environment. Ending the object ends a
+// child that is still running.
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::string& scratchDir, const std::vector<std::string>& environment = {});
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Started() const { return m_pid > 0; }
+  // Waits until the child's stderr holds text; false when the child ended
+  // first, or after a minute without it (a safety net, not a measure).
+  bool WaitForStderr(const std::string& text);
+  void Signal(int signal);
+  // Waits for the child to end and collects what it wrote.
+  Outcome Wait();
+
+ private:
+  pid_t m_pid = -1;
+  bool m_ended = false;
+  int m_status = -1;
+  std::string m_outPath;
+  std::string m_errPath;
+};
 
 }  // namespace testing_run
