@@ -128,6 +128,10 @@ class DesktopDisplay::Impl final : private WindowObserver, private UserResponder
 
   void Hook();
   double LastAppear() const { return m_lastAppearMs; }
+  unsigned WindowId(HWND hwnd) const {
+    auto it = m_shown.find(hwnd);
+    return it == m_shown.end() ? 0 : SDL_GetWindowID(it->second.window);
+  }
 
  private:
   struct Shown {
@@ -722,6 +726,8 @@ DesktopDisplay::~DesktopDisplay() {
 }
 
 double DesktopDisplay::LastAppearMilliseconds() const { return m_impl->LastAppear(); }
+
+unsigned DesktopDisplay::DesktopWindowId(HWND hwnd) const { return m_impl->WindowId(hwnd); }
 
 std::unique_ptr<DesktopDisplay> DesktopDisplay::Open(std::string* error) {
   if (g_open) {

@@ -65,6 +65,9 @@ class DesktopDisplay {
   // its first complete picture on the screen, in milliseconds (-1 before
   // any).
   double LastAppearMilliseconds() const;
+  // The SDL window id of the desktop window that shows hwnd (0 for none),
+  // for tests and diagnostics.
+  unsigned DesktopWindowId(HWND hwnd) const;
 
   class Impl;
 
