@@ -173,9 +173,19 @@ int RunMessageBoxWindow(const MessageBoxInfo& box) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    // A button's letter presses it, with or without Alt.
+    // Enter presses the focused button; a button's letter presses it, with
+    // or without Alt.
     if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.hwnd != nullptr &&
         (msg.hwnd == window || IsChild(window, msg.hwnd))) {
+      if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN) {
+        HWND focus = GetFocus();
+        const int id = focus != nullptr && GetParent(focus) == window ? GetDlgCtrlID(focus) : 0;
+        state->answer = std::find(state->buttons.begin(), state->buttons.end(), id) !=
+                                state->buttons.end()
+                            ? id
+                            : state->defaultId;
+        break;
+      }
       const auto pressed = std::find_if(state->buttons.begin(), state->buttons.end(),
                                         [&msg](int id) { return MnemonicKey(id) == msg.wParam; });
       if (pressed != state->buttons.end()) {
