@@ -410,9 +410,9 @@ void DesktopDisplay::Impl::FollowActivation() {
   const HWND active = GetActiveWindow();
   if (active == m_active) return;
   m_active = active;
-  if (Shown* shown = Find(active)) {
-    SDL_RaiseWindow(shown->window);
-  }
+  Shown* shown = Find(active);
+  if (shown == nullptr || GetWindowClassName(active) == kPopupMenuClassName) return;
+  SDL_RaiseWindow(shown->window);
 }
 
 // Text input is on while an edit control that takes typing has the focus.
