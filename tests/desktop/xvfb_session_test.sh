@@ -96,7 +96,7 @@ unfolded() { dialog=$(windows | awk '$4 == 410 && $5 == 566 { print; exit }'); [
 wait_for 10 unfolded || fail "the options did not unfold: $(windows)"
 if [ -n "$screenshot" ]; then
   sleep 0.5
-  xwd -root -silent | convert xwd:- "$screenshot"
+  xwd -root -silent | convert xwd:- -trim +repage "$screenshot"
   echo "wrote $screenshot"
 fi
 
