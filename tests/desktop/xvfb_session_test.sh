@@ -88,6 +88,14 @@ found() { dialog=$(windows | awk '$4 == 410 { print; exit }'); [ -n "$dialog" ];
 wait_for 20 found || fail "the Davuvuvu 2V dialog did not appear"
 appeared=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "the dialog appeared after $appeared ms"
+# The component places its dialog once it is shown: the person clicks once
+# it has come to rest.
+settled() {
+  local before=$dialog
+  sleep 0.3
+  found && [ "$dialog" = "$before" ]
+}
+wait_for 20 settled || fail "the dialog does not come to rest: $(windows)"
 
 # The settings button (client 8,406 75 x 23) unfolds the options: the
 # dialog grows to its full height.
