@@ -5,6 +5,7 @@
 
 int RunAngle(const Arguments& args);
 int RunInfo(const Arguments& args);
+int RunOpen(const Arguments& args);
 int RunPair(const Arguments& args);
 int RunRegister(const Arguments& args);
 int RunScript(const Arguments& args);

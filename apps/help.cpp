@@ -74,6 +74,15 @@ const CommandHelp kCommands[] = {
      "      them; only the file's headers are read",
      true},
     {"script", RunScript, kScriptSynopsis, kScriptHelp, false},
+    {"open", RunOpen, "open [--lang en|cs] [--headless] [-o OUT] [IMAGE...]",
+     "the desktop session: the host's main window \"Rivoza\" and the Davuvuvu 2V\n"
+     "      dialog with the images, on the screen (DISPLAY or WAYLAND_DISPLAY).\n"
+     "      A panorama made there is shown in the main window and written to OUT;\n"
+     "      Ctrl+S saves it elsewhere, Ctrl+O opens the dialog again, closing the\n"
+     "      main window ends the session. Without a display, or with --headless,\n"
+     "      it runs headless and ends at once. 'rivoza' alone on a display is\n"
+     "      'rivoza open'",
+     true},
 };
 
 const char* const kConventions =

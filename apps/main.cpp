@@ -4,8 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "apps/commands.h"
 #include "apps/help.h"
 #include "apps/text.h"
+#include "platform/desktop.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ int FinishStdout(int status) {
 
 int Run(int argc, char** argv) {
   if (argc < 2) {
+    // On a display, the program alone is the desktop session.
+    if (DesktopDisplayNamed()) return RunOpen({});
     PrintUsage(stderr, UsageForm::Brief);
     return kExitUsage;
   }

@@ -82,6 +82,15 @@ std::string EnglishModulePath() {
 
 }  // namespace
 
+void* LoadEnglishResources(std::string* error) {
+  // The component looks for its resource module by name; a module of that
+  // name that is loaded already is the one it gets.
+  const std::string path = EnglishModulePath();
+  void* module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) *error = "the English texts (lib/en/VoveriRer.so) are not installed";
+  return module;
+}
+
 ComponentSession::ComponentSession(RUZUdazuvUvarurade& host, SessionListener* listener)
     : m_host(host), m_listener(listener != nullptr ? listener : &m_silent) {
   m_previousResponder = SetUserResponder(this);
@@ -105,14 +114,8 @@ ComponentSession::~ComponentSession() {
 
 bool ComponentSession::Start(std::string* error, Language language) {
   if (language == Language::kEnglish && m_resources == nullptr && !m_component.Loaded()) {
-    // The component looks for its resource module by name; a module of that
-    // name that is loaded already is the one it gets.
-    const std::string path = EnglishModulePath();
-    m_resources = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_resources == nullptr) {
-      *error = "the English texts (lib/en/VoveriRer.so) are not installed";
-      return false;
-    }
+    m_resources = LoadEnglishResources(error);
+    if (m_resources == nullptr) return false;
   }
   if (m_mainWindow.m_hWnd == nullptr) {
     if (!m_mainWindow.CreateEx(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE,

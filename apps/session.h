@@ -75,6 +75,11 @@ Language LanguageFromEnvironment();
 // "en" or "cs" (also "english", "czech"); false for anything else.
 bool ParseLanguage(const std::string& text, Language* language);
 
+// Loads the English resource module, to be put in front of the component's
+// own texts before the component is loaded (dlclose it after unloading the
+// component). Null with a reason when it is not installed.
+void* LoadEnglishResources(std::string* error);
+
 class ComponentSession : private UserResponder, private WindowObserver {
  public:
   explicit ComponentSession(RUZUdazuvUvarurade& host, SessionListener* listener = nullptr);

@@ -4,6 +4,7 @@
 #   lib/Rivoza.so                      the component, which hosts dlopen
 #   lib/librivoza_platform.so          the windowing layer host and component share
 #   lib/librivoza_platform_ui.so
+#   lib/librivoza_platform_desktop.so  the desktop display, which rivoza open uses
 #   lib/rivoza/cs/VoveriRer.so         resource modules, one folder per language;
 #   lib/rivoza/en/VoveriRer.so         none is found unless its folder is searched
 #   include/rivoza/host/*.h            the host interface and the exports
@@ -34,7 +35,7 @@ set(RIVOZA_INSTALL_CMAKEDIR ${RIVOZA_INSTALL_LIBDIR}/cmake/Rivoza)
 # folder). The platform's core needs no other library of ours and has no
 # run path: its dlopen of a resource module then searches where the program
 # says (its RPATH, LD_LIBRARY_PATH), not the core's own folder.
-set_target_properties(rivoza_platform_ui Rivoza PROPERTIES
+set_target_properties(rivoza_platform_ui rivoza_platform_desktop Rivoza PROPERTIES
   INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 set_target_properties(rivoza PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${RIVOZA_INSTALL_LIBDIR}" BUILD_WITH_INSTALL_RPATH ON)
@@ -52,6 +53,9 @@ install(TARGETS rivoza RUNTIME DESTINATION ${RIVOZA_INSTALL_BINDIR})
 install(TARGETS Rivoza LIBRARY DESTINATION ${RIVOZA_INSTALL_LIBDIR})
 install(TARGETS rivoza_platform rivoza_platform_ui rivoza_headers EXPORT RivozaTargets
   LIBRARY DESTINATION ${RIVOZA_INSTALL_LIBDIR})
+# The desktop display is there for the reference host; it is not part of
+# the CMake package, so hosts built against an installation need no SDL.
+install(TARGETS rivoza_platform_desktop LIBRARY DESTINATION ${RIVOZA_INSTALL_LIBDIR})
 
 # The component looks for VoveriRer.so by the loader's search, which a host
 # may well point at lib/: a module there would replace the built-in (Czech)

@@ -20,6 +20,7 @@ constexpr std::uintptr_t kStockIconBase = 0xFE00;
 struct CursorState {
   HCURSOR current = StockCursor(32512);
   std::vector<HCURSOR> history;
+  CursorHook hook;
 };
 
 CursorState& State() {
@@ -98,7 +99,7 @@ std::unique_ptr<LoadedIcon> DrawIcon(const IconImage& image, int scale) {
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
   if (instance != nullptr || !IS_INTRESOURCE(name)) return nullptr;
   const auto id = reinterpret_cast<std::uintptr_t>(name);
-  if (name != IDC_ARROW && name != IDC_WAIT) return nullptr;
+  if (name != IDC_ARROW && name != IDC_WAIT && name != IDC_NO) return nullptr;
   return StockCursor(id);
 }
 
@@ -122,8 +123,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
   HCURSOR previous = state.current;
   state.current = cursor;
   state.history.push_back(cursor);
+  if (state.hook) state.hook(cursor);
   return previous;
 }
+
+void SetCursorHook(CursorHook hook) { State().hook = std::move(hook); }
 
 HCURSOR GetCursor() { return State().current; }
 

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/types.h"
 
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
 inline const LPCSTR IDC_WAIT = MAKEINTRESOURCE(32514);
+// The pointer over a place where a drag cannot drop.
+inline const LPCSTR IDC_NO = MAKEINTRESOURCE(32648);
 
 // The stock cursors; module-owned cursors do not exist yet, so instance must
 // be null. An unknown name gives null.
@@ -43,6 +46,11 @@ bool GetIconPixels(HICON icon, int* width, int* height, std::vector<std::uint32_
 // Makes cursor current and returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+
+// Told of every SetCursor with the new cursor: the display backend shows it.
+// Null takes the hook away.
+using CursorHook = std::function<void(HCURSOR)>;
+void SetCursorHook(CursorHook hook);
 
 // Every cursor passed to SetCursor, oldest first.
 const std::vector<HCURSOR>& CursorHistory();

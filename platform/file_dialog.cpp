@@ -11,6 +11,7 @@ namespace {
 // The caption of the open dialog and of its warnings, as the system's own
 // dialog has it.
 constexpr const char* kOpenTitle = "Otevřít";
+constexpr const char* kSaveTitle = "Uložit jako";
 
 std::vector<FileDialogInfo>& Shown() {
   static std::vector<FileDialogInfo> shown;
@@ -19,8 +20,8 @@ std::vector<FileDialogInfo>& Shown() {
 
 // Why an answered path is not accepted: the warning to show, or nothing when
 // it is accepted.
-std::optional<std::string> Refusal(const std::string& path, DWORD flags) {
-  const bool fileMustExist = (flags & OFN_FILEMUSTEXIST) != 0;
+std::optional<std::string> Refusal(const std::string& path, DWORD flags, bool open) {
+  const bool fileMustExist = open && (flags & OFN_FILEMUSTEXIST) != 0;
   const bool pathMustExist = fileMustExist || (flags & OFN_PATHMUSTEXIST) != 0;
   if (!pathMustExist) return std::nullopt;
   namespace fs = std::filesystem;
@@ -77,7 +78,8 @@ int CFileDialog::DoModal() {
   FileDialogInfo info;
   info.open = m_open;
   info.owner = owner;
-  info.title = kOpenTitle;
+  const char* title = m_open ? kOpenTitle : kSaveTitle;
+  info.title = title;
   info.filters = ParseFileFilter(m_filter.c_str());
   info.flags = m_flags;
   info.defaultExtension = m_defaultExtension;
@@ -96,10 +98,14 @@ int CFileDialog::DoModal() {
   for (;;) {
     std::string path;
     if (responder->AnswerFileDialog(info, &path) != IDOK) break;
+    if (!m_open && !path.empty() && !m_defaultExtension.empty() &&
+        std::filesystem::path(path).extension().empty()) {
+      path += "." + m_defaultExtension;
+    }
     // An empty answer is no choice: asked again, without a warning.
     const std::optional<std::string> warning =
-        path.empty() ? std::nullopt : Refusal(path, m_flags);
-    if (!path.empty() && !warning) {
+        path.empty() ? std::nullopt : Refusal(path, m_flags, m_open);
+    if (!path.empty() && !warning && Confirmed(owner, path)) {
       m_path = path;
       break;
     }
@@ -109,7 +115,7 @@ int CFileDialog::DoModal() {
     if (refusedOnce && path == refused) break;
     refused = path;
     refusedOnce = true;
-    if (warning) MessageBox(owner, warning->c_str(), kOpenTitle, MB_OK | MB_ICONEXCLAMATION);
+    if (warning) MessageBox(owner, warning->c_str(), title, MB_OK | MB_ICONEXCLAMATION);
   }
 
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
@@ -118,6 +124,17 @@ int CFileDialog::DoModal() {
   info.path = m_path;
   Shown().push_back(std::move(info));
   return answer;
+}
+
+bool CFileDialog::Confirmed(HWND owner, const std::string& path) const {
+  std::error_code error;
+  if (m_open || (m_flags & OFN_OVERWRITEPROMPT) == 0 ||
+      !std::filesystem::exists(std::filesystem::path(path), error)) {
+    return true;
+  }
+  const std::string question = path + " již existuje.\nChcete jej nahradit?";
+  return MessageBox(owner, question.c_str(), kSaveTitle,
+                    MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 std::string CFileDialog::GetFileName() const {

@@ -12,6 +12,13 @@
 // are titled "Otevřít". Every dialog shown is recorded with its answer, for
 // assertions.
 //
+// In save mode (the first argument FALSE) the dialog is titled "Uložit
+// jako": the file need not exist (OFN_FILEMUSTEXIST does not apply), a name
+// without an extension gets the default extension, and with
+// OFN_OVERWRITEPROMPT an existing file is only taken when the person
+// answers Yes to the question whether to replace it (No, the default, asks
+// for another name, and counts as a refusal).
+//
 // Paths are bytes (UTF-8 in practice) and relative paths are taken as they
 // are, relative to the working directory.
 #pragma once
@@ -38,7 +45,7 @@ constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 
 // One file dialog as it was shown.
 struct FileDialogInfo {
-  bool open = true;  // open mode (the only one so far)
+  bool open = true;  // open mode; false for save mode
   HWND owner = nullptr;
   std::string title;
   // The filter string split at '|': description and patterns, in order.
@@ -56,6 +63,18 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(const char* fil
 // Every file dialog shown since the last clear, oldest first.
 const std::vector<FileDialogInfo>& ShownFileDialogs();
 void ClearShownFileDialogs();
+
+// For a display, where a person chooses: shows the dialog as a window of its
+// own, with a folder view (sub-folders and the files the chosen filter lets
+// through; Up, Down, Page Up, Page Down, Home, End and a typed letter move
+// the selection, Enter and a double click open a folder or take a file,
+// Backspace goes to the parent folder), a name field, a button that goes
+// on to the next filter, OK and Cancel. IDOK with *path set, or IDCANCEL
+// (also when nothing can arrive). A display's responder calls it from
+// AnswerFileDialog.
+int RunFileDialogWindow(const FileDialogInfo& dialog, std::string* path);
+// The class name of its folder view.
+inline constexpr const char* kFileListClassName = "FileList";
 
 class CFileDialog {
  public:
@@ -78,6 +97,10 @@ class CFileDialog {
   DWORD m_flags;
 
  private:
+  // Save mode with OFN_OVERWRITEPROMPT: whether the person wants an
+  // existing file replaced.
+  bool Confirmed(HWND owner, const std::string& path) const;
+
   bool m_open;
   std::string m_defaultExtension;
   std::string m_fileName;

@@ -251,7 +251,9 @@ HDC GetWindowDC(HWND hwnd) { return CreateWindowContext(hwnd, WindowArea::kWindo
 int ReleaseDC(HWND /*hwnd*/, HDC dc) {
   const DeviceContext* context = LookupDeviceContext(dc);
   if (context == nullptr || context->kind == DeviceContext::Kind::kMemory) return 0;
+  const HWND top = context->kind == DeviceContext::Kind::kWindow ? context->top : nullptr;
   Contexts().erase(dc);
+  if (top != nullptr) NotifySurfaceChanged(top);
   return 1;
 }
 

@@ -220,6 +220,22 @@ void PaintDragImage(unsigned char* rgb, int width, int height, POINT origin) {
   }
 }
 
+bool GetDragImagePixels(int* width, int* height, std::vector<std::uint32_t>* argb) {
+  const DragImage& drag = TheDragImage();
+  if (!drag.begun || drag.image.bgr.empty()) return false;
+  if (width != nullptr) *width = drag.width;
+  if (height != nullptr) *height = drag.height;
+  if (argb == nullptr) return true;
+  const std::size_t count = static_cast<std::size_t>(drag.width) * drag.height;
+  argb->resize(count);
+  for (std::size_t at = 0; at < count; ++at) {
+    const unsigned char* bgr = &drag.image.bgr[at * 3];
+    const std::uint32_t alpha = drag.image.transparent[at] != 0 ? 0u : 0xFF000000u;
+    (*argb)[at] = alpha | (std::uint32_t{bgr[2]} << 16) | (std::uint32_t{bgr[1]} << 8) | bgr[0];
+  }
+  return true;
+}
+
 int LiveImageListCount() { return static_cast<int>(Registry().lists.size()); }
 
 // ---------------------------------------------------------------------------

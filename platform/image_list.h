@@ -13,6 +13,9 @@
 // their surfaces: screenshots put it on top.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi_object.h"
 #include "platform/types.h"
 
@@ -56,6 +59,12 @@ bool GetDragImageInfo(DragImageInfo* info);
 // width x height RGB pixels (top row first) whose top-left pixel is at
 // origin on the screen.
 void PaintDragImage(unsigned char* rgb, int width, int height, POINT origin);
+
+// The drag image's pixels for a display that shows it in a window of its
+// own: width x height colours 0xAARRGGBB, top row first, alpha 0 where the
+// image is transparent. False when no drag image has begun or it has no
+// pixels.
+bool GetDragImagePixels(int* width, int* height, std::vector<std::uint32_t>* argb);
 
 // Number of live image lists, for leak checks in tests.
 int LiveImageListCount();

@@ -84,6 +84,17 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);
 
+// For a display, where a person chooses: shows the popup as a window of its
+// own at menu.point (aligned by menu.flags, kept on the screen) and tracks
+// it until an item is chosen (a click on it, or Enter on the item marked
+// with the arrow keys; grayed items and separators are never chosen) or it
+// is dismissed (Esc, Alt, a click outside it, WM_CANCELMODE, or nothing
+// that can arrive). The command ID chosen, or 0. A display's responder
+// calls it from ChooseMenuItem.
+UINT TrackMenuWindow(const MenuInfo& menu);
+// The class name of that window.
+inline constexpr const char* kPopupMenuClassName = "PopupMenu";
+
 // Every popup shown since the last clear, oldest first.
 const std::vector<MenuInfo>& ShownMenus();
 void ClearShownMenus();

@@ -129,3 +129,11 @@ void ClearShownMessageBoxes();
 BOOL MessageBeep(UINT type);
 const std::vector<UINT>& Beeps();
 void ClearBeeps();
+
+// For a display, where a person answers: shows box as a window of its own
+// (the icon, the text and the buttons, centred over its owner) and runs it
+// modally until a button is pressed, by a click, Enter (the focused
+// button), a button's letter, or Esc and the close box (Cancel, or OK in a
+// box that has only OK). The default button when nothing can arrive. A
+// display's responder calls it from AnswerMessageBox.
+int RunMessageBoxWindow(const MessageBoxInfo& box);

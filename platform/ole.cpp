@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -211,12 +212,14 @@ DROPEFFECT COleDropTarget::OnDragScroll(CWnd*, DWORD, POINT) { return DROPEFFECT
 
 class DragTracker {
  public:
-  DragTracker(const COleDataSource& data, DROPEFFECT allowed) : m_data(&data), m_allowed(allowed) {
+  DragTracker(const COleDataSource& data, DROPEFFECT allowed)
+      : m_data(&data), m_allowed(allowed), m_cursorBefore(GetCursor()) {
     m_tickObserver = AddTickObserver([this] { Poll(); });
   }
   ~DragTracker() {
     RemoveTickObserver(m_tickObserver);
     Leave();
+    if (m_cursorShown != nullptr) SetCursor(m_cursorBefore);
   }
   DragTracker(const DragTracker&) = delete;
   DragTracker& operator=(const DragTracker&) = delete;
@@ -322,6 +325,12 @@ class DragTracker {
   }
 
   void Show(HWND window, DROPEFFECT effect) {
+    // The pointer tells whether a drop would be taken here.
+    HCURSOR cursor = LoadCursor(nullptr, effect == DROPEFFECT_NONE ? IDC_NO : IDC_ARROW);
+    if (cursor != m_cursorShown) {
+      SetCursor(cursor);
+      m_cursorShown = cursor;
+    }
     if (UserResponder* responder = GetUserResponder()) {
       responder->DropEffectShown(window, m_point, effect);
     }
@@ -335,6 +344,8 @@ class DragTracker {
   bool m_hasPoint = false;
   DWORD m_keys = 0;
   int m_tickObserver = 0;
+  HCURSOR m_cursorBefore = nullptr;  // given back when the drag ends
+  HCURSOR m_cursorShown = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,9 @@
 // The effect shown is the answer cut to the effects the source allows. A
 // release where the last effect shown is NONE is no drop: the target is left
 // instead. While the pointer rests, the loop asks again as the clock
-// advances (each kTickStep), so that a target can scroll by time.
+// advances (each kTickStep), so that a target can scroll by time. The
+// cursor shows IDC_NO while the effect shown is NONE and the arrow
+// otherwise; the cursor from before the drag comes back when it ends.
 #pragma once
 
 #include <cstdint>

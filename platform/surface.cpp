@@ -30,6 +30,11 @@ std::unordered_map<HWND, Surface>& Surfaces() {
   return surfaces;
 }
 
+SurfaceChangedHook& ChangedHook() {
+  static SurfaceChangedHook hook;
+  return hook;
+}
+
 }  // namespace
 
 Canvas WindowSurfaceCanvas(HWND top) {
@@ -49,12 +54,32 @@ Canvas WindowSurfaceCanvas(HWND top) {
     Canvas canvas{surface.pixels.data(), static_cast<std::ptrdiff_t>(width) * kBytesPerPixel, width,
                   height, 24};
     FillArea(canvas, canvas.Bounds(), canvas.Bounds(), GetSysColor(COLOR_BTNFACE));
+    NotifySurfaceChanged(top);
   }
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * kBytesPerPixel;
   return Canvas{surface.pixels.data(), stride, width, height, 24};
 }
 
 void DiscardWindowSurface(HWND top) { Surfaces().erase(top); }
+
+void NotifySurfaceChanged(HWND top) {
+  // A copy: the hook may replace itself.
+  if (const SurfaceChangedHook hook = ChangedHook()) hook(top);
+}
+
+void SetSurfaceChangedHook(SurfaceChangedHook hook) { ChangedHook() = std::move(hook); }
+
+bool PeekWindowSurface(HWND top, SurfacePixels* pixels) {
+  if (!IsWindow(top) || GetParent(top) != nullptr) return false;
+  auto it = Surfaces().find(top);
+  if (it == Surfaces().end() || it->second.pixels.empty()) return false;
+  const Surface& surface = it->second;
+  if (pixels != nullptr) {
+    *pixels = SurfacePixels{surface.pixels.data(), surface.width, surface.height,
+                            static_cast<std::ptrdiff_t>(surface.width) * kBytesPerPixel};
+  }
+  return true;
+}
 
 bool CaptureWindow(HWND top, int* width, int* height, std::vector<unsigned char>* rgb) {
   if (!IsWindow(top) || GetParent(top) != nullptr) return false;

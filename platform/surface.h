@@ -8,6 +8,8 @@
 // window.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/types.h"
@@ -28,3 +30,25 @@ bool CaptureWindow(HWND top, int* width, int* height, std::vector<unsigned char>
 // False as CaptureWindow is, or when that rectangle is absurdly large.
 bool CaptureScreenArea(HWND top, RECT* area, int* width, int* height,
                        std::vector<unsigned char>* rgb);
+
+// ---------------------------------------------------------------------------
+// For a display backend, which shows each top-level window's surface in a
+// desktop window of its own.
+
+// A surface as it stands: width x height pixels, bytes blue, green, red, top
+// row first, rows stride bytes apart. Valid until the next drawing call.
+struct SurfacePixels {
+  const unsigned char* bgr = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;
+};
+// The surface of a live top-level window, painting nothing first; false when
+// the window has none yet (it has never been drawn on).
+bool PeekWindowSurface(HWND top, SurfacePixels* pixels);
+
+// Told with the top-level window each time drawing on its surface has ended
+// (a device context on it or one of its children is given back, or the
+// surface was made anew at a new size). Null takes the hook away.
+using SurfaceChangedHook = std::function<void(HWND top)>;
+void SetSurfaceChangedHook(SurfaceChangedHook hook);

@@ -11,3 +11,7 @@ Canvas WindowSurfaceCanvas(HWND top);
 
 // Forgets a window's surface; DestroyWindow calls it.
 void DiscardWindowSurface(HWND top);
+
+// Tells the surface-changed hook (surface.h) that drawing on top's surface
+// has ended; ReleaseDC calls it for window contexts.
+void NotifySurfaceChanged(HWND top);

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev libstb-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev
+  xvfb xdotool
 )
 
 missing=()

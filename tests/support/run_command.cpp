@@ -37,12 +37,14 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   // The program's language is the tests' choice, not the machine's: every
-  // language setting is dropped and LC_ALL=C put in its place.
+  // language setting is dropped and LC_ALL=C put in its place. The display
+  // is dropped too: the programs run headless, as on a machine without one.
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable = *entry;
     const std::string name = variable.substr(0, variable.find('='));
-    if (name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "LANG") {
+    if (name != "LANGUAGE" && name != "LC_ALL" && name != "LC_MESSAGES" && name != "LANG" &&
+        name != "DISPLAY" && name != "WAYLAND_DISPLAY") {
       variables.push_back(variable);
     }
   }

@@ -20,7 +20,8 @@ std::string ReadWhole(const std::string& path);
 
 // Runs program with args, stdin from stdinPath, stdout and stderr into files
 // of scratchDir, and waits for it. The program gets this process's
-// environment with LC_ALL=C instead of any language setting.
+// environment with LC_ALL=C instead of any language setting, and without a
+// display (DISPLAY, WAYLAND_DISPLAY).
 Outcome Run(const std::string& program, const std::vector<std::string>& args,
             const std::string& scratchDir, const std::string& stdinPath = "/dev/null");
 
