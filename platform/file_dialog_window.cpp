@@ -22,6 +22,7 @@
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/gdi.h"
+#include "platform/modal_window_frame.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -300,23 +301,8 @@ int RunFileDialogWindow(const FileDialogInfo& info, std::string* path) {
 
   constexpr int kWidth = 470;
   constexpr int kHeight = 330;
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  RECT frame{0, 0, kWidth, kHeight};
-  AdjustWindowRect(&frame, style, FALSE);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (info.owner != nullptr && IsWindow(info.owner)) GetWindowRect(info.owner, &over);
-  const int x = std::max<int>(0, over.left + (over.right - over.left - width) / 2);
-  const int y = std::max<int>(0, over.top + (over.bottom - over.top - height) / 2);
-
   std::weak_ptr<FileWindowState> weak = state;
-  WindowDesc desc;
-  desc.owner = info.owner != nullptr && IsWindow(info.owner) ? info.owner : nullptr;
-  desc.style = style;
-  desc.text = info.title;
-  desc.rect = RECT{x, y, x + width, y + height};
-  desc.className = "Dialog";
+  WindowDesc desc = ModalWindowDesc(kWidth, kHeight, info.owner, info.title);
   desc.proc = [weak](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     std::shared_ptr<FileWindowState> s = weak.lock();
     if (s != nullptr && message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {

@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/message_box.h"
+#include "platform/modal_window_frame.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -114,22 +115,7 @@ int RunMessageBoxWindow(const MessageBoxInfo& box) {
       std::max<int>(textLeft + text.cx + kMargin, buttonsWidth + 2 * kMargin);
   const int clientHeight = kMargin + contentHeight + kMargin + kButtonHeight + kMargin;
 
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  RECT frame{0, 0, clientWidth, clientHeight};
-  AdjustWindowRect(&frame, style, FALSE);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (box.owner != nullptr && IsWindow(box.owner)) GetWindowRect(box.owner, &over);
-  const int x = std::max<int>(0, over.left + (over.right - over.left - width) / 2);
-  const int y = std::max<int>(0, over.top + (over.bottom - over.top - height) / 2);
-
-  WindowDesc desc;
-  desc.owner = box.owner != nullptr && IsWindow(box.owner) ? box.owner : nullptr;
-  desc.style = style;
-  desc.text = box.caption;
-  desc.rect = RECT{x, y, x + width, y + height};
-  desc.className = "Dialog";
+  WindowDesc desc = ModalWindowDesc(clientWidth, clientHeight, box.owner, box.caption);
   desc.proc = [state](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
       if (const int answer = ButtonForCommand(hwnd, *state, LOWORD(wParam))) state->answer = answer;
