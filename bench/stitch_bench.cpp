@@ -1,14 +1,26 @@
 // The whole-stitch benchmark: one stitch of a grid of overlapping photographs
 // per process, from decoding the files to encoding the panorama, with the
-// time spent in each stage and the process's peak memory.
+// time spent in each stage and the process's peak memory; and the pieces
+// bench/whole_stitch.sh needs to set the whole `rivoza stitch` process beside
+// OpenCV's stitcher and beside the codec floor.
 //
-//   rivoza_stitch_bench cases               lists the cases
+//   rivoza_stitch_bench cases [--headline]  lists the cases (--headline: those
+//                                           compared as whole processes)
 //   rivoza_stitch_bench inputs DIR          writes the input files into DIR
 //                                           (once; existing files are kept)
-//   rivoza_stitch_bench run DIR CASE        stitches CASE from DIR's files and
-//                                           prints one line of figures
-//   rivoza_stitch_bench table < LINES       medians of many such lines (and of
-//                                           the OpenCV baseline's) as a table
+//   rivoza_stitch_bench run DIR CASE        stitches CASE from DIR's files in
+//                                           this process and prints one line
+//                                           of figures with the stage times
+//   rivoza_stitch_bench files DIR CASE      prints CASE's layout and files
+//   rivoza_stitch_bench floor DIR CASE PANORAMA
+//                                           the codec floor: decodes CASE's
+//                                           files concurrently, then encodes
+//                                           PANORAMA's pixels again
+//   rivoza_stitch_bench measure TOOL CASE -- COMMAND...
+//                                           runs COMMAND and prints its wall
+//                                           time and peak memory
+//   rivoza_stitch_bench table < LINES       medians of many such lines as
+//                                           tables
 //
 // A case is named GRID-SIZE-ORDER[-cyl]: GRID the columns x rows of images
 // in the top-left cells of the 4 x 4 grid, SIZE each image's size, ORDER rows
@@ -22,8 +34,11 @@
 // different gain and offset per image, saved as JPEG: every grid of one image
 // size takes its images from the top-left of one 4 x 4 (or 2 x 2) set.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +51,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/image_io.h"
@@ -83,7 +99,7 @@ std::vector<Case> AllCases() {
     int rows;
     int setIndex;
   };
-  const Grid grids[] = {{2, 1, 0}, {2, 2, 0}, {4, 4, 0}, {2, 2, 1}};
+  const Grid grids[] = {{2, 1, 0}, {2, 2, 0}, {4, 4, 0}, {2, 1, 1}, {2, 2, 1}};
   std::vector<Case> cases;
   for (const Grid& grid : grids) {
     const InputSet& set = kInputSets[grid.setIndex];
@@ -291,11 +307,116 @@ int RunCase(const std::string& dir, const Case& c) {
   const double codecs = Seconds(decoded - start) + Seconds(end - stitched);
   const double other = total - codecs - stages[0] - stages[1] - stages[2] - stages[3];
   std::printf(
-      "case=%s result=%d size=%dx%d total=%.4f codecs=%.4f registration=%.4f compositing=%.4f "
+      "case=%s tool=stages result=%d size=%dx%d total=%.4f codecs=%.4f registration=%.4f compositing=%.4f "
       "projection=%.4f turns=%.4f other=%.4f peak_mb=%.1f\n",
       c.name.c_str(), result, environment.result->width, environment.result->height, total, codecs,
       stages[0], stages[1], stages[2], stages[3], other, usage.ru_maxrss / 1024.0);
   return result == kRivozaDone ? 0 : 1;
+}
+
+// ---- Whole processes and the codec floor -----------------------------------
+
+// The cases the whole-process comparison runs: the stitch button's defaults
+// (columns first, no projection).
+bool IsHeadline(const Case& c) { return !c.rowsFirst && !c.cylinder; }
+
+// Prints "CxR FILE..." for a case: the layout and the input files in the
+// row-major order in which `rivoza stitch --layout` places them.
+int PrintFiles(const std::string& dir, const Case& c) {
+  std::printf("%dx%d", c.columns, c.rows);
+  for (int r = 0; r < c.rows; ++r) {
+    for (int col = 0; col < c.columns; ++col) std::printf(" %s", TilePath(dir, c.set, col, r).c_str());
+  }
+  std::printf("\n");
+  return 0;
+}
+
+// Runs a command as a child process and prints its wall time and its own
+// peak memory (from wait4) as one line for the table.
+int Measure(const std::string& tool, const std::string& name, const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  const Clock::time_point start = Clock::now();
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("fork");
+    return 1;
+  }
+  if (child == 0) {
+    execvp(argv[0], argv.data());
+    std::perror(argv[0]);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) {
+    std::perror("wait4");
+    return 1;
+  }
+  const double seconds = Seconds(Clock::now() - start);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::printf("case=%s tool=%s status=%d total=%.4f peak_mb=%.1f\n", name.c_str(), tool.c_str(), code,
+              seconds, usage.ru_maxrss / 1024.0);
+  return code;
+}
+
+// The codec floor of a case: decoding its input files concurrently, one
+// thread per core, then encoding a panorama (here the one a stitch wrote,
+// read beforehand and not timed) with our settings. Nothing else.
+int CodecFloor(const std::string& dir, const Case& c, const std::string& panoramaPath) {
+  std::string error;
+  RgbImage panorama;
+  if (!LoadImageFile(panoramaPath, &panorama, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<std::string> files;
+  for (int r = 0; r < c.rows; ++r) {
+    for (int col = 0; col < c.columns; ++col) files.push_back(TilePath(dir, c.set, col, r));
+  }
+  std::vector<RgbImage> images(files.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const std::size_t threads =
+      std::min<std::size_t>(files.size(), std::max(1u, std::thread::hardware_concurrency()));
+
+  const Clock::time_point start = Clock::now();
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t k = next++; k < files.size(); k = next++) {
+        std::string message;
+        if (!LoadImageFile(files[k], &images[k], &message)) failed = true;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  const Clock::time_point decoded = Clock::now();
+  for (RgbImage& image : images) std::free(image.pixels);
+  if (failed) {
+    std::fprintf(stderr, "cannot read the inputs of %s\n", c.name.c_str());
+    std::free(panorama.pixels);
+    return 1;
+  }
+
+  const std::string output = SetFolder(dir, c.set) + "/floor-" + c.name +
+                             std::filesystem::path(panoramaPath).extension().string();
+  const Clock::time_point encodeStart = Clock::now();
+  const bool written = SaveImageFile(output, panorama, &error);
+  const Clock::time_point end = Clock::now();
+  std::filesystem::remove(output);
+  std::free(panorama.pixels);
+  if (!written) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  const double decode = Seconds(decoded - start);
+  const double encode = Seconds(end - encodeStart);
+  std::printf("case=%s tool=floor total=%.4f decode=%.4f encode=%.4f threads=%zu\n", c.name.c_str(),
+              decode + encode, decode, encode, threads);
+  return 0;
 }
 
 // ---- The table -------------------------------------------------------------
@@ -339,78 +460,149 @@ struct Runs {
   }
 };
 
+// The median over rounds of a's figure divided by b's, pairing the k-th run
+// of each (runs of one round are made one after the other, so a pair shares
+// the machine's state of the moment); the ratio of the medians when the
+// counts differ.
+double PairedRatio(const Runs& a, const Runs& b, const std::string& key) {
+  if (a.lines.size() != b.lines.size()) return a.MedianOf(key) / b.MedianOf(key);
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < a.lines.size(); ++k) {
+    const auto x = a.lines[k].find(key);
+    const auto y = b.lines[k].find(key);
+    if (x == a.lines[k].end() || y == b.lines[k].end()) continue;
+    ratios.push_back(std::atof(x->second.c_str()) / std::atof(y->second.c_str()));
+  }
+  return Median(ratios);
+}
+
 int PrintTable() {
-  std::map<std::string, Runs> runs;
+  // Lines by case and tool; the in-process stitch's lines carry tool=stages
+  // (or no tool, as older runs wrote them).
+  std::map<std::string, std::map<std::string, Runs>> runs;
   std::string line;
   while (std::getline(std::cin, line)) {
     Fields fields = ParseLine(line);
-    if (fields.count("case") != 0) runs[fields["case"]].lines.push_back(fields);
+    if (fields.count("case") == 0) continue;
+    const std::string tool = fields.count("tool") != 0 ? fields["tool"] : "stages";
+    runs[fields["case"]][tool].lines.push_back(fields);
   }
-  const char* stages[] = {"codecs", "registration", "compositing", "projection", "turns", "other"};
-  std::printf(
-      "| case | result | panorama | runs | median s | decode+encode | registration | compositing | "
-      "projection | turns | other | peak MB |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-  for (const Case& c : AllCases()) {
-    auto it = runs.find(c.name);
-    if (it == runs.end()) continue;
-    const Runs& r = it->second;
-    const double total = r.MedianOf("total");
-    std::printf("| %s | %s | %s | %zu | %.3f |", c.name.c_str(), r.First("result").c_str(),
-                r.First("size").c_str(), r.lines.size(), total);
-    for (const char* stage : stages) std::printf(" %.1f %% |", 100.0 * r.MedianOf(stage) / total);
-    std::printf(" %.0f |\n", r.MedianOf("peak_mb"));
-  }
+  const auto find = [&](const std::string& name, const std::string& tool) -> const Runs* {
+    const auto c = runs.find(name);
+    if (c == runs.end()) return nullptr;
+    const auto t = c->second.find(tool);
+    return t == c->second.end() ? nullptr : &t->second;
+  };
 
-  // The OpenCV baseline beside the same grid stitched here.
-  const auto ours = runs.find("2x2-1600x1200-columns");
   bool header = false;
-  for (const auto& [name, r] : runs) {
-    if (name.rfind("opencv", 0) != 0) continue;
+  for (const Case& c : AllCases()) {
+    const Runs* ours = find(c.name, "rivoza");
+    if (ours == nullptr) continue;
     if (!header) {
       std::printf(
-          "\n| baseline | status | panorama | runs | median s | stitch only s | peak MB | "
-          "its time / Rivoza's |\n|---|---|---|---|---|---|---|---|\n");
+          "| case | runs | Rivoza s | OpenCV s | OpenCV / Rivoza | OpenCV in-process s | its / Rivoza | "
+          "Rivoza peak MB | OpenCV peak MB | Rivoza / OpenCV memory | codec floor s (decode + encode) | "
+          "Rivoza / floor |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
       header = true;
     }
-    const double total = r.MedianOf("total");
-    std::printf("| %s | %s | %s | %zu | %.3f | %.3f | %.0f |", name.c_str(), r.First("status").c_str(),
-                r.First("size").c_str(), r.lines.size(), total, r.MedianOf("stitch"),
-                r.MedianOf("peak_mb"));
-    if (ours != runs.end()) {
-      std::printf(" %.2f |\n", total / ours->second.MedianOf("total"));
+    std::printf("| %s | %zu | %.3f |", c.name.c_str(), ours->lines.size(), ours->MedianOf("total"));
+    const Runs* opencv = find(c.name, "opencv");
+    const Runs* inside = find(c.name, "opencv-inside");
+    if (opencv != nullptr) {
+      std::printf(" %.3f | **%.1f** |", opencv->MedianOf("total"), PairedRatio(*opencv, *ours, "total"));
     } else {
-      std::printf(" - |\n");
+      std::printf(" - | - |");
+    }
+    if (inside != nullptr) {
+      std::printf(" %.3f | %.1f |", inside->MedianOf("total"), PairedRatio(*inside, *ours, "total"));
+    } else {
+      std::printf(" - | - |");
+    }
+    std::printf(" %.0f |", ours->MedianOf("peak_mb"));
+    if (opencv != nullptr) {
+      std::printf(" %.0f | %.2f |", opencv->MedianOf("peak_mb"),
+                  ours->MedianOf("peak_mb") / opencv->MedianOf("peak_mb"));
+    } else {
+      std::printf(" - | - |");
+    }
+    const Runs* floor = find(c.name, "floor");
+    if (floor != nullptr) {
+      std::printf(" %.3f (%.3f + %.3f) | %.2f |\n", floor->MedianOf("total"), floor->MedianOf("decode"),
+                  floor->MedianOf("encode"), PairedRatio(*ours, *floor, "total"));
+    } else {
+      std::printf(" - | - |\n");
     }
   }
-  if (header && ours != runs.end()) {
-    std::printf("\nRatios against 2x2-1600x1200-columns (%.3f s, decoding and encoding included on "
-                "both sides).\n",
-                ours->second.MedianOf("total"));
+  if (header) {
+    std::printf(
+        "\nWhole processes: `rivoza stitch -q --layout CxR ... -o OUT.jpg` and `opencv_stitch.py` "
+        "(interpreter start and import included), both decoding the JPEG files and encoding the "
+        "panorama as JPEG quality 92; in-process: OpenCV from the first read to the written file. "
+        "Ratios are medians of the rounds' pairs.\n\n");
+  }
+
+  const char* stages[] = {"codecs", "registration", "compositing", "projection", "turns", "other"};
+  header = false;
+  for (const Case& c : AllCases()) {
+    const Runs* r = find(c.name, "stages");
+    if (r == nullptr) continue;
+    if (!header) {
+      std::printf(
+          "| case (in-process stitch) | result | panorama | runs | median s | decode+encode | "
+          "registration | compositing | projection | turns | other | peak MB |\n"
+          "|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      header = true;
+    }
+    const double total = r->MedianOf("total");
+    std::printf("| %s | %s | %s | %zu | %.3f |", c.name.c_str(), r->First("result").c_str(),
+                r->First("size").c_str(), r->lines.size(), total);
+    for (const char* stage : stages) std::printf(" %.1f %% |", 100.0 * r->MedianOf(stage) / total);
+    std::printf(" %.0f |\n", r->MedianOf("peak_mb"));
   }
   return 0;
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: rivoza_stitch_bench cases | inputs DIR | run DIR CASE | table < LINES\n");
+               "usage: rivoza_stitch_bench cases [--headline] | inputs DIR | run DIR CASE |\n"
+               "       files DIR CASE | floor DIR CASE PANORAMA | measure TOOL CASE -- COMMAND... |\n"
+               "       table < LINES\n");
   return 2;
+}
+
+const Case* FindCase(const std::string& name) {
+  static const std::vector<Case> cases = AllCases();
+  for (const Case& c : cases) {
+    if (c.name == name) return &c;
+  }
+  std::fprintf(stderr, "unknown case %s\n", name.c_str());
+  return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "cases") {
-    for (const Case& c : AllCases()) std::printf("%s\n", c.name.c_str());
+  if (!args.empty() && args[0] == "cases" && args.size() <= 2) {
+    const bool headline = args.size() == 2 && args[1] == "--headline";
+    if (args.size() == 2 && !headline) return Usage();
+    for (const Case& c : AllCases()) {
+      if (!headline || IsHeadline(c)) std::printf("%s\n", c.name.c_str());
+    }
     return 0;
   }
   if (args.size() == 2 && args[0] == "inputs") return MakeInputs(args[1]) ? 0 : 1;
-  if (args.size() == 3 && args[0] == "run") {
-    for (const Case& c : AllCases()) {
-      if (c.name == args[2]) return RunCase(args[1], c);
-    }
-    std::fprintf(stderr, "unknown case %s\n", args[2].c_str());
-    return 2;
+  if (args.size() == 3 && (args[0] == "run" || args[0] == "files")) {
+    const Case* c = FindCase(args[2]);
+    if (c == nullptr) return 2;
+    return args[0] == "run" ? RunCase(args[1], *c) : PrintFiles(args[1], *c);
+  }
+  if (args.size() == 4 && args[0] == "floor") {
+    const Case* c = FindCase(args[2]);
+    return c == nullptr ? 2 : CodecFloor(args[1], *c, args[3]);
+  }
+  if (args.size() >= 5 && args[0] == "measure" && args[3] == "--") {
+    return Measure(args[1], args[2], std::vector<std::string>(args.begin() + 4, args.end()));
   }
   if (args.size() == 1 && args[0] == "table") return PrintTable();
   return Usage();
