@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "engine/memory.h"
 #include "engine/projection.h"
@@ -31,6 +32,11 @@
 namespace {
 
 constexpr int kStepSpan = 10;
+
+StitchEconomies& Economies() {
+  static StitchEconomies economies;
+  return economies;
+}
 
 // Source rows turned together by RotateQuarterTurn.
 constexpr int kTurnBlockRows = 128;
@@ -122,7 +128,10 @@ class Assembly {
         m_project(project),
         m_keepCylinder(project && mode == CylinderMode::kKeep),
         m_balance(balance),
-        m_progress(progress) {}
+        m_progress(progress),
+        m_economies(GetStitchEconomies()) {
+    if (m_economies.recycleBuffers) m_recycler.emplace();
+  }
 
   int RowsFirst();
   int ColumnsFirst();
@@ -180,7 +189,7 @@ class Assembly {
   // the images: no projection (there is none, or it was done before the
   // first turn) and no join.
   bool TurnsCancelOut(bool joinBetween) const {
-    return (!m_project || m_keepCylinder) && !joinBetween;
+    return m_economies.skipUndoneTurns && (!m_project || m_keepCylinder) && !joinBetween;
   }
 
   // Whether cell (c, r) ends up in the panorama: the loops of the order
@@ -300,9 +309,9 @@ class Assembly {
   const bool m_keepCylinder;  // projected once, and the panorama stays on the cylinder
   const int m_balance;
   StitchProgress* m_progress;
-  // Declared before the join target, so that it is still there when the
-  // target frees its pixels and it goes last, freeing what it kept.
-  PixelRecycler m_recycler;
+  const StitchEconomies m_economies;
+  // Active for the whole stitch; it goes last, freeing what it kept.
+  std::optional<PixelRecycler> m_recycler;
   UniqueImage m_target;  // the join target
 };
 
@@ -420,6 +429,10 @@ int Assembly::ColumnsFirst() {
 }
 
 }  // namespace
+
+void SetStitchEconomies(const StitchEconomies& economies) { Economies() = economies; }
+
+StitchEconomies GetStitchEconomies() { return Economies(); }
 
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress) {
