@@ -241,6 +241,12 @@ class Assembly {
     ImageRecord* first = At(fc, fr);
     ImageRecord* next = At(nc, nr);
     RefuseWhenTooLarge(bound, {first, next});
+    if (m_recycler) {
+      // The joined image is wider than either input and as high as both.
+      const std::size_t width = std::max(first->workImage->width, next->workImage->width) + 1u;
+      const std::size_t height = std::max(first->workImage->height, next->workImage->height);
+      m_recycler->ExpectAtLeast(width * height * kBytesPerPixel);
+    }
     RgbImage* target = m_target.get();
     JoinRecord record;
     record.kind = kind;
@@ -281,6 +287,9 @@ class Assembly {
   // The result of the stitch: done, or nothing further to report when the
   // host could not take the panorama (the user has been told why).
   int Deliver() {
+    // Nothing more is made in this stitch: what it kept goes before the host
+    // makes its copy of the panorama.
+    if (m_recycler) m_recycler->FreeAll();
     StitchEnvironment* environment = GetStitchEnvironment();
     const bool delivered =
         environment != nullptr && environment->DeliverPanorama(*m_target, m_progress);

@@ -140,6 +140,13 @@ void PixelRecycler::Keep(unsigned char* buffer) {
   }
 }
 
+void PixelRecycler::ExpectAtLeast(std::size_t bytes) {
+  for (const Kept& k : m_kept) {
+    if (k.capacity >= bytes) return;
+  }
+  FreeAll();
+}
+
 std::size_t PixelRecycler::keptBytes() const {
   std::size_t bytes = 0;
   for (const Kept& k : m_kept) bytes += k.capacity;

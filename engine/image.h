@@ -107,6 +107,13 @@ class PixelRecycler {
   unsigned char* Take(std::size_t bytes);
   void Keep(unsigned char* buffer);
 
+  // The next image will need at least bytes: every kept buffer is freed
+  // when none can hold that, so that what comes before the image (its
+  // registration's copies) does not add to the peak either.
+  void ExpectAtLeast(std::size_t bytes);
+  // Frees every kept buffer: before the panorama leaves the stitch.
+  void FreeAll();
+
   // Buffers handed out again so far, and the bytes kept now.
   int reused() const { return m_reused; }
   std::size_t keptBytes() const;
@@ -116,7 +123,6 @@ class PixelRecycler {
     unsigned char* buffer;
     std::size_t capacity;
   };
-  void FreeAll();
 
   std::vector<Kept> m_kept;
   PixelRecycler* m_previous;
