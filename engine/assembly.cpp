@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "engine/memory.h"
 #include "engine/projection.h"
@@ -30,6 +32,11 @@
 namespace {
 
 constexpr int kStepSpan = 10;
+
+StitchEconomies& Economies() {
+  static StitchEconomies economies;
+  return economies;
+}
 
 // Source rows turned together by RotateQuarterTurn.
 constexpr int kTurnBlockRows = 128;
@@ -80,21 +87,38 @@ void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
   }
 }
 
-// Thrown inside the assembly when a cancellation question is answered "yes";
-// caught at its end, so that every path leaves through one place.
+// Thrown inside the assembly when a cancellation question is answered "yes",
+// or when the panorama certainly cannot be handed over; caught at its end, so
+// that every path leaves through one place.
 struct Cancelled {};
+struct Refused {};
+
+// The messages of RotateQuarterTurn on an image of this many rows, without
+// the turn: the bar read once, then per row the cancellation question and
+// the position, ending at the first cancel.
+void TurnMessages(int rows, StitchProgress* progress) {
+  const StageTimer timer(StitchStage::Turns);
+  const int base = progress->GetPos();
+  for (int i = 0; i < rows; ++i) {
+    if (progress->IsCancelled()) break;
+    progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (i + 1) / rows));
+  }
+}
+
+// Which sizes of a working image the panorama cannot fall below from now on,
+// and how the image lies: turned, its width is the panorama's height. Joins
+// only grow an image, a turn swaps its sides and the way back from the
+// cylinder keeps its size, but the way onto it narrows an image: a side that
+// a later projection narrows is no bound.
+struct SizeBound {
+  bool turned;
+  bool width;   // the panorama's width
+  bool height;  // the panorama's height
+};
 
 bool Usable(const ImageRecord* record) {
   return record != nullptr && record->workImage != nullptr && record->workImage->pixels != nullptr;
 }
-
-// The join target: a zeroed image whose pixels, when still there at the end,
-// are freed with it.
-struct JoinTarget {
-  JoinTarget() : image(new RgbImage()) {}
-  ~JoinTarget() { std::free(image->pixels); }
-  std::unique_ptr<RgbImage> image;
-};
 
 class Assembly {
  public:
@@ -104,7 +128,10 @@ class Assembly {
         m_project(project),
         m_keepCylinder(project && mode == CylinderMode::kKeep),
         m_balance(balance),
-        m_progress(progress) {}
+        m_progress(progress),
+        m_economies(GetStitchEconomies()) {
+    if (m_economies.recycleBuffers) m_recycler.emplace();
+  }
 
   int RowsFirst();
   int ColumnsFirst();
@@ -143,20 +170,84 @@ class Assembly {
     });
   }
 
-  void TurnPass(bool counterClockwise) {
+  // skip: the images are turned back with nothing between that reads them,
+  // so the pass only sends the messages of the turns. An image whose first
+  // turn was skipped lies as it did, so its turn back has as many rows as
+  // it is wide.
+  void TurnPass(bool counterClockwise, bool skip) {
     FullPass([&](ImageRecord* record) {
-      RotateQuarterTurn(record->workImage, counterClockwise, m_progress);
+      if (skip) {
+        TurnMessages(counterClockwise ? record->workImage->height : record->workImage->width,
+                     m_progress);
+      } else {
+        RotateQuarterTurn(record->workImage, counterClockwise, m_progress);
+      }
     });
+  }
+
+  // True when nothing between the first turn pass and the second can see
+  // the images: no projection (there is none, or it was done before the
+  // first turn) and no join.
+  bool TurnsCancelOut(bool joinBetween) const {
+    return m_economies.skipUndoneTurns && (!m_project || m_keepCylinder) && !joinBetween;
+  }
+
+  // Whether cell (c, r) ends up in the panorama: the loops of the order
+  // reach it, joining it onto its row or column and that strip onto the
+  // first. Judged before the first join.
+  bool Contributes(std::uint32_t c, std::uint32_t r, bool rowsFirst) {
+    const std::uint32_t strip = rowsFirst ? r : c;  // which strip the cell is in
+    const std::uint32_t along = rowsFirst ? c : r;  // where in the strip
+    for (std::uint32_t k = 0; k <= strip; ++k) {
+      if (!Usable(rowsFirst ? At(0, k) : At(k, 0))) return false;
+    }
+    for (std::uint32_t k = 0; k <= along; ++k) {
+      if (!Usable(rowsFirst ? At(k, r) : At(c, k))) return false;
+    }
+    return true;
+  }
+
+  // Stops the stitch when the panorama, which cannot be smaller than these
+  // images as the bound reads them, certainly cannot be handed over.
+  void RefuseWhenTooLarge(const SizeBound& bound, std::initializer_list<const ImageRecord*> records) {
+    int width = 0;
+    int height = 0;
+    for (const ImageRecord* record : records) {
+      if (!Usable(record)) continue;
+      const RgbImage& image = *record->workImage;
+      const int across = bound.turned ? image.height : image.width;
+      const int down = bound.turned ? image.width : image.height;
+      if (bound.width) width = std::max(width, across);
+      if (bound.height) height = std::max(height, down);
+    }
+    StitchEnvironment* environment = GetStitchEnvironment();
+    if (environment != nullptr && !environment->CanHandOver(width, height)) throw Refused{};
+  }
+
+  // The same for every image that will be part of the panorama.
+  void RefuseWhenTooLarge(const SizeBound& bound, bool rowsFirst) {
+    for (std::uint32_t r = 0; r < m_grid.rows; ++r) {
+      for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
+        if (Contributes(c, r, rowsFirst)) RefuseWhenTooLarge(bound, {At(c, r)});
+      }
+    }
   }
 
   // Joins next (cell (nc, nr)) onto first (cell (fc, fr)) and records the
   // join. False when the pair stitch failed; the partial results stay where
   // they are and are freed by the driver.
   bool Join(JoinKind kind, std::uint32_t fc, std::uint32_t fr, std::uint32_t nc,
-            std::uint32_t nr) {
+            std::uint32_t nr, const SizeBound& bound) {
     ImageRecord* first = At(fc, fr);
     ImageRecord* next = At(nc, nr);
-    RgbImage* target = m_target.image.get();
+    RefuseWhenTooLarge(bound, {first, next});
+    if (m_recycler) {
+      // The joined image is wider than either input and as high as both.
+      const std::size_t width = std::max(first->workImage->width, next->workImage->width) + 1u;
+      const std::size_t height = std::max(first->workImage->height, next->workImage->height);
+      m_recycler->ExpectAtLeast(width * height * kBytesPerPixel);
+    }
+    RgbImage* target = m_target.get();
     JoinRecord record;
     record.kind = kind;
     record.firstColumn = fc;
@@ -167,15 +258,10 @@ class Assembly {
                                         m_progress, &record.code, &record.match);
     Record(record);
     if (!joined) return false;
-    std::free(first->workImage->pixels);
-    std::free(next->workImage->pixels);
-    first->workImage->pixels = nullptr;
-    next->workImage->pixels = nullptr;
-    first->workImage->width = target->width;
-    first->workImage->height = target->height;
-    first->workImage->pixels = target->pixels;
-    first->workImage->byteSize = target->byteSize;
-    *target = RgbImage{};
+    DiscardPixels(first->workImage);
+    DiscardPixels(next->workImage);
+    *first->workImage = m_target.Release();
+    RefuseWhenTooLarge(bound, {first});
     return true;
   }
 
@@ -193,7 +279,7 @@ class Assembly {
   bool TakeResult() {
     ImageRecord* record = At(0, 0);
     if (!Usable(record)) return false;
-    *m_target.image = *record->workImage;
+    m_target.Reset(*record->workImage);
     record->workImage->pixels = nullptr;
     return true;
   }
@@ -201,9 +287,12 @@ class Assembly {
   // The result of the stitch: done, or nothing further to report when the
   // host could not take the panorama (the user has been told why).
   int Deliver() {
+    // Nothing more is made in this stitch: what it kept goes before the host
+    // makes its copy of the panorama.
+    if (m_recycler) m_recycler->FreeAll();
     StitchEnvironment* environment = GetStitchEnvironment();
     const bool delivered =
-        environment != nullptr && environment->DeliverPanorama(*m_target.image, m_progress);
+        environment != nullptr && environment->DeliverPanorama(*m_target, m_progress);
     return delivered ? kRivozaDone : kRivozaNothingToReport;
   }
 
@@ -229,83 +318,130 @@ class Assembly {
   const bool m_keepCylinder;  // projected once, and the panorama stays on the cylinder
   const int m_balance;
   StitchProgress* m_progress;
-  JoinTarget m_target;
+  const StitchEconomies m_economies;
+  // Active for the whole stitch; it goes last, freeing what it kept.
+  std::optional<PixelRecycler> m_recycler;
+  UniqueImage m_target;  // the join target
 };
 
 int Assembly::RowsFirst() {
   int result = kRivozaJoinFailed;
+  // Projected once per phase, the strips go onto the cylinder again after
+  // the turn, which narrows what becomes the panorama's height.
+  const bool eachPhase = m_project && !m_keepCylinder;
+  const SizeBound rowBound{false, true, !eachPhase};
+  const SizeBound stripBound{true, true, true};
   try {
     ProjectionPass();
+    RefuseWhenTooLarge(rowBound, true);
     for (std::uint32_t r = 0; r < m_grid.rows; ++r) {
       for (std::uint32_t c = 1; c < m_grid.columns; ++c) {
         CheckCancel();
         ImageRecord* first = At(0, r);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(JoinKind::kRow, 0, r, c, r)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kRow, 0, r, c, r, rowBound)) return Finish(kRivozaJoinFailed);
       }
     }
+    // With one row strip the strip is turned and turned straight back.
+    const bool skipTurns =
+        TurnsCancelOut(m_grid.rows > 1 && Usable(At(0, 0)) && Usable(At(0, 1)));
     // Between the phases and after the last one the images go back to the
     // plane, unless the stitch keeps the cylinder.
     if (!m_keepCylinder) UnprojectionPass();
-    TurnPass(true);
+    TurnPass(true, skipTurns);
     if (!m_keepCylinder) ProjectionPass();
+    // Turns that were skipped left the strip upright.
+    RefuseWhenTooLarge(skipTurns ? SizeBound{false, true, true} : stripBound, true);
     for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
       CheckCancel();
       ImageRecord* first = At(0, 0);
       ImageRecord* next = At(0, r);
       if (!Usable(first) || !Usable(next)) break;
       // A failed strip join has nothing further to report in this order.
-      if (!Join(JoinKind::kRowStrips, 0, 0, 0, r)) return Finish(kRivozaNothingToReport);
+      if (!Join(JoinKind::kRowStrips, 0, 0, 0, r, stripBound)) {
+        return Finish(kRivozaNothingToReport);
+      }
     }
     if (!m_keepCylinder) UnprojectResult();
     if (!TakeResult()) return Finish(kRivozaJoinFailed);
     CheckCancel();
-    if (m_target.image->pixels != nullptr) RotateQuarterTurn(m_target.image.get(), false, m_progress);
+    if (m_target) {
+      if (skipTurns) {
+        TurnMessages(m_target->width, m_progress);
+      } else {
+        RotateQuarterTurn(m_target.get(), false, m_progress);
+      }
+    }
     CheckCancel();
     result = Deliver();
   } catch (const Cancelled&) {
+  } catch (const Refused&) {
+    result = kRivozaNothingToReport;
   }
   return Finish(result);
 }
 
 int Assembly::ColumnsFirst() {
   int result = kRivozaJoinFailed;
+  // Projected once per phase, the column strips go onto the cylinder again
+  // after the turn back, which narrows what becomes the panorama's width.
+  const bool eachPhase = m_project && !m_keepCylinder;
+  const SizeBound uprightBound{false, true, true};
+  const SizeBound columnBound{true, !eachPhase, true};
   try {
     // The projection wants upright images when it is the only one: their
     // angle of view is across their width.
     if (m_keepCylinder) ProjectionPass();
-    TurnPass(true);
+    // With one row there is no column join, and every image is turned and
+    // turned straight back.
+    bool columnJoins = false;
+    for (std::uint32_t c = 0; c < m_grid.columns && m_grid.rows > 1; ++c) {
+      columnJoins = columnJoins || (Usable(At(c, 0)) && Usable(At(c, 1)));
+    }
+    const bool skipTurns = TurnsCancelOut(columnJoins);
+    if (!eachPhase) RefuseWhenTooLarge(uprightBound, false);
+    TurnPass(true, skipTurns);
     if (!m_keepCylinder) ProjectionPass();
+    if (eachPhase) RefuseWhenTooLarge(columnBound, false);
     for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
       for (std::uint32_t r = 1; r < m_grid.rows; ++r) {
         CheckCancel();
         ImageRecord* first = At(c, 0);
         ImageRecord* next = At(c, r);
         if (!Usable(first) || !Usable(next)) break;
-        if (!Join(JoinKind::kColumn, c, 0, c, r)) return Finish(kRivozaJoinFailed);
+        if (!Join(JoinKind::kColumn, c, 0, c, r, columnBound)) return Finish(kRivozaJoinFailed);
       }
     }
     if (!m_keepCylinder) UnprojectionPass();
-    TurnPass(false);
+    TurnPass(false, skipTurns);
     if (!m_keepCylinder) ProjectionPass();
+    if (eachPhase) RefuseWhenTooLarge(uprightBound, false);
     for (std::uint32_t c = 1; c < m_grid.columns; ++c) {
       CheckCancel();
       ImageRecord* first = At(0, 0);
       ImageRecord* next = At(c, 0);
       if (!Usable(first) || !Usable(next)) break;
-      if (!Join(JoinKind::kColumnStrips, 0, 0, c, 0)) return Finish(kRivozaJoinFailed);
+      if (!Join(JoinKind::kColumnStrips, 0, 0, c, 0, uprightBound)) {
+        return Finish(kRivozaJoinFailed);
+      }
     }
     if (!m_keepCylinder) UnprojectResult();
     CheckCancel();
     if (!TakeResult()) return Finish(kRivozaJoinFailed);
     result = Deliver();
   } catch (const Cancelled&) {
+  } catch (const Refused&) {
+    result = kRivozaNothingToReport;
   }
   return Finish(result);
 }
 
 }  // namespace
+
+void SetStitchEconomies(const StitchEconomies& economies) { Economies() = economies; }
+
+StitchEconomies GetStitchEconomies() { return Economies(); }
 
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress) {
@@ -329,14 +465,11 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   const StageTimer timer(StitchStage::Turns);
   const int w = image->width;
   const int h = image->height;
-  RgbImage turnedImage;
-  const bool allocated = AllocateImage(&turnedImage, h, w);
   // Owned here until it replaces the image, so that an exception thrown from
   // the progress calls below does not lose it.
-  FreePtr<unsigned char> buffer(turnedImage.pixels);
-  if (!allocated) AfxThrowMemoryException();
-  const std::size_t bytes = turnedImage.byteSize;
-  EngineAdviseHugePages(buffer.get(), bytes);
+  UniqueImage turned;
+  if (!turned.Allocate(h, w)) AfxThrowMemoryException();
+  EngineAdviseHugePages(turned->pixels, turned->byteSize);
 
   // The turn is defined row by row, each source row after its cancellation
   // question and its progress position. Copying one row at a time writes
@@ -356,14 +489,11 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
       }
       progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (end + 1) / h));
     }
-    TurnRows(*image, first, end, counterClockwise, buffer.get());
+    TurnRows(*image, first, end, counterClockwise, turned->pixels);
     if (cancelled) break;
   }
-  std::free(image->pixels);
-  image->pixels = buffer.release();
-  image->width = h;
-  image->height = w;
-  image->byteSize = static_cast<std::uint32_t>(bytes);
+  DiscardPixels(image);
+  *image = turned.Release();
   return true;
 }
 

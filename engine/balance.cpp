@@ -163,17 +163,6 @@ void BuildToneLut(unsigned char* table, float gain, float offset) {
   }
 }
 
-void ApplyToneLuts(unsigned char* pixels, int width, int height, const unsigned char* lut0,
-                   const unsigned char* lut1, const unsigned char* lut2) {
-  if (width <= 0 || height <= 0) return;
-  const long long count = static_cast<long long>(width) * height;
-  for (long long i = 0; i < count; ++i, pixels += kBytesPerPixel) {
-    pixels[0] = lut0[pixels[0]];
-    pixels[1] = lut1[pixels[1]];
-    pixels[2] = lut2[pixels[2]];
-  }
-}
-
 BalanceRegion OverlapRegion(const RgbImage& A, const RgbImage& B, int dy, int ov) {
   const long long wA = A.width;
   BalanceRegion region;

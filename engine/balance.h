@@ -83,11 +83,6 @@ bool SolveBalance(ChannelBalance* balance, int adjustSide, double meanA, double 
 // formed in double.
 void BuildToneLut(unsigned char* table, float gain, float offset);
 
-// Passes every pixel through the tables in place: byte 0 through lut0, byte 1
-// through lut1, byte 2 through lut2. Nothing happens when width x height is 0.
-void ApplyToneLuts(unsigned char* pixels, int width, int height, const unsigned char* lut0,
-                   const unsigned char* lut1, const unsigned char* lut2);
-
 // The overlap that the compositor measures for a pair whose right image B
 // starts at column wA - ov and row dy of A: x0 = wA - ov, x1 = wA,
 // y0 = max(dy, 0), y1 = min(hA - 1, dy + hB - 1), with B placed at

@@ -2,9 +2,9 @@
 // (A alone, the band, B alone): the spans of one image are block copies from
 // the source row (or, with balancing, table lookups straight from it), and
 // only the band does floating-point work, with weights expanded per byte once
-// per composition. Rows the calloc'ed output already holds as black are not
-// written again. The bytes are those of the plain row-by-row compositor
-// (compositing_reference.h).
+// per composition. The output buffer may be one a stitch kept from an earlier
+// image, so every byte of it is written, black included. The bytes are those
+// of the plain row-by-row compositor (compositing_reference.h).
 #include "engine/compositing.h"
 
 #include <algorithm>
@@ -146,9 +146,16 @@ class Compositor {
 
     // The band, from A's columns aColumns.. and B's columns bandFromB.. as
     // they stand after the tables.
+    // Columns a placement with a gap leaves between A and B are black.
+    if (l.bStart > l.aColumns + l.band) {
+      std::memset(out + static_cast<std::size_t>(l.aColumns + l.band) * 3, 0,
+                  static_cast<std::size_t>(l.bStart - l.aColumns - l.band) * 3);
+    }
     if (l.band == 0) return;
     if (rowA == nullptr && rowB == nullptr && m_lutA[0] == nullptr && m_lutB[0] == nullptr) {
-      return;  // black on both sides blends to black, which the output already holds
+      // Black on both sides blends to black.
+      std::memset(out + static_cast<std::size_t>(l.aColumns) * 3, 0, static_cast<std::size_t>(l.band) * 3);
+      return;
     }
     const unsigned char* a = BandSource(rowA, l.aColumns, m_lutA, m_rowA.get());
     const unsigned char* b = BandSource(rowB, l.bandFromB, m_lutB, m_rowB.get());
@@ -167,8 +174,12 @@ class Compositor {
     if (count <= 0) return;
     const std::size_t bytes = static_cast<std::size_t>(count) * 3;
     if (lut[0] == nullptr) {
-      if (row != nullptr) std::memcpy(out, row + static_cast<std::size_t>(from) * 3, bytes);
-      return;  // a missing row is the output's black
+      if (row != nullptr) {
+        std::memcpy(out, row + static_cast<std::size_t>(from) * 3, bytes);
+      } else {
+        std::memset(out, 0, bytes);  // a missing row is black
+      }
+      return;
     }
     if (row != nullptr) {
       MapPixels(out, row + static_cast<std::size_t>(from) * 3, count, lut[0], lut[1], lut[2]);
@@ -245,24 +256,34 @@ int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, in
   if (ov >= A.width || ov >= B.width) return kStitchOverlapTooWide;
   if (planned != kStitchOk) return planned;
 
-  std::size_t bytes = 0;
-  if (!ImageBytes(layout.width, layout.height, kBytesPerPixel, &bytes)) return kStitchOutOfMemory;
-  auto* pixels = static_cast<unsigned char*>(EngineCalloc(EngineBuffer::Pixels, bytes, 1));
-  if (pixels == nullptr) return kStitchOutOfMemory;
+  // Every byte is written below, so the buffer need not start zeroed.
+  UniqueImage output;
+  if (!output.Allocate(layout.width, layout.height)) return kStitchOutOfMemory;
+  unsigned char* pixels = output->pixels;
+  const std::size_t bytes = output->byteSize;
   EngineAdviseHugePages(pixels, bytes);
-  out->width = layout.width;
-  out->height = layout.height;
-  out->pixels = pixels;
+  *out = output.Release();
 
+  // Without its working memory the composition ends with a black output,
+  // which the caller frees.
+  const auto outOfMemory = [&] {
+    std::memset(pixels, 0, bytes);
+    return kStitchOutOfMemory;
+  };
   Compositor compositor(A, B, layout, dy, ov);
-  if (!compositor.Prepare()) return kStitchOutOfMemory;
+  if (!compositor.Prepare()) return outOfMemory();
   if (balanceMode < kBalanceOff) compositor.PrepareBalance(adjustSide, balanceMode);
-  if (!compositor.PrepareWeights()) return kStitchOutOfMemory;
+  if (!compositor.PrepareWeights()) return outOfMemory();
 
   ProgressSteps progress(progressWnd, progressSpan, layout.height);
   const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
   for (int r = 0; r < layout.height; ++r) {
-    if (!progress.BeginUnit(r)) break;
+    if (!progress.BeginUnit(r)) {
+      // A cancelled composition leaves the rows it did not reach black.
+      const std::size_t done = static_cast<std::size_t>(r) * rowBytes;
+      std::memset(pixels + done, 0, bytes - done);
+      break;
+    }
     compositor.ComposeRow(r, pixels + static_cast<std::size_t>(r) * rowBytes);
   }
   return kStitchOk;

@@ -32,12 +32,13 @@
 // B's at each band column.
 void MakeBlendWeights(double* w1, double* w2, int n);
 
-// Composes A and B into out (a zeroed record). Only out's width, height and
-// pixels are set; from the moment the zero-filled output buffer is attached it
-// belongs to out, also when the call then fails.
+// Composes A and B into out (a zeroed record). out's width, height, pixels
+// and byteSize are set; from the moment the output buffer is attached it
+// belongs to out, also when the call then fails (it is then all black).
 //
 // Steps: the rows to cover from extentMode (1 union, 2 intersection, 3 A's
-// rows); the zero-filled output; working rows; the brightness balance when
+// rows); the output (AllocateImage, so a stitch's kept buffer may serve; every
+// byte is written, black where neither image has a pixel); working rows; the brightness balance when
 // balanceMode < 4 (balance.h; a failed estimate composes unbalanced); the
 // blend weights; then row by row, asking the progress window whether the user
 // has cancelled and moving its bar by progressSpan over the whole image.

@@ -1,6 +1,8 @@
 // Rivoza: one whole stitch of a grid, from the checks to the working copies,
 // the cylinder decision, the progress range and the assembly.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "engine/memory.h"
@@ -22,14 +24,16 @@ void MakeWorkingCopies(CStitchGrid& grid, StitchProgress& progress) {
       ImageRecord* record = grid.Cell(c, r);
       if (!record->HasImage()) continue;
       const RgbImage& image = record->image;
-      auto copy = std::make_unique<RgbImage>();
-      copy->width = image.width;
-      copy->height = image.height;
-      copy->byteSize = image.byteSize;
-      copy->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, image.byteSize));
-      if (copy->pixels == nullptr) AfxThrowMemoryException();
-      std::memcpy(copy->pixels, image.pixels, image.byteSize);
-      record->workImage = copy.release();
+      auto work = std::make_unique<RgbImage>();
+      UniqueImage copy;
+      if (!copy.Allocate(image.width, image.height)) AfxThrowMemoryException();
+      // The record's byte size is width x height x 3 wherever the image came
+      // from; a shorter one leaves the rest black rather than undefined.
+      const std::size_t bytes = std::min(image.byteSize, copy->byteSize);
+      std::memcpy(copy->pixels, image.pixels, bytes);
+      std::memset(copy->pixels + bytes, 0, copy->byteSize - bytes);
+      *work = copy.Release();
+      record->workImage = work.release();
     }
   }
 }
@@ -74,7 +78,7 @@ void FreeWorkingCopies(CStitchGrid& grid) {
   for (std::uint32_t k = 0; k < grid.columns * grid.rows; ++k) {
     ImageRecord* record = grid.cells[k];
     if (record->workImage == nullptr) continue;
-    std::free(record->workImage->pixels);
+    UniqueImage{*record->workImage}.Reset();
     delete record->workImage;
     record->workImage = nullptr;
   }

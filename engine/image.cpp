@@ -1,8 +1,12 @@
 #include "engine/image.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 #include "engine/memory.h"
 
@@ -66,6 +70,90 @@ bool AllocateImage(RgbImage* image, int width, int height) {
   image->width = width;
   image->height = height;
   image->byteSize = static_cast<std::uint32_t>(bytes);
-  image->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
+  PixelRecycler* recycler = PixelRecycler::Active();
+  image->pixels = recycler != nullptr ? recycler->Take(bytes) : nullptr;
+  if (image->pixels == nullptr) {
+    image->pixels = static_cast<unsigned char*>(EngineMalloc(EngineBuffer::Pixels, bytes));
+  }
   return image->pixels != nullptr;
+}
+
+void DiscardPixels(RgbImage* image) {
+  PixelRecycler* recycler = PixelRecycler::Active();
+  if (recycler != nullptr && image->pixels != nullptr) {
+    recycler->Keep(image->pixels);
+  } else {
+    std::free(image->pixels);
+  }
+  image->pixels = nullptr;
+}
+
+UniqueImage::~UniqueImage() { std::free(m_image.pixels); }
+
+bool UniqueImage::Allocate(int width, int height) {
+  Reset();
+  return AllocateImage(&m_image, width, height);
+}
+
+void UniqueImage::Reset(const RgbImage& image) {
+  std::free(m_image.pixels);
+  m_image = image;
+}
+
+namespace {
+
+thread_local PixelRecycler* activeRecycler = nullptr;
+
+}  // namespace
+
+PixelRecycler::PixelRecycler() : m_previous(activeRecycler) { activeRecycler = this; }
+
+PixelRecycler::~PixelRecycler() {
+  FreeAll();
+  activeRecycler = m_previous;
+}
+
+PixelRecycler* PixelRecycler::Active() { return activeRecycler; }
+
+unsigned char* PixelRecycler::Take(std::size_t bytes) {
+  auto best = m_kept.end();
+  for (auto k = m_kept.begin(); k != m_kept.end(); ++k) {
+    if (k->capacity >= bytes && (best == m_kept.end() || k->capacity < best->capacity)) best = k;
+  }
+  if (best == m_kept.end()) {
+    FreeAll();
+    return nullptr;
+  }
+  unsigned char* buffer = best->buffer;
+  m_kept.erase(best);
+  ++m_reused;
+  return buffer;
+}
+
+void PixelRecycler::Keep(unsigned char* buffer) {
+  // The heap's own figure: a buffer may serve any image up to it.
+  const std::size_t capacity = malloc_usable_size(buffer);
+  try {
+    m_kept.push_back({buffer, capacity});
+  } catch (const std::bad_alloc&) {
+    std::free(buffer);  // keeping is only a saving
+  }
+}
+
+void PixelRecycler::ExpectAtLeast(std::size_t bytes) {
+  for (const Kept& k : m_kept) {
+    if (k.capacity >= bytes) return;
+  }
+  FreeAll();
+}
+
+std::size_t PixelRecycler::keptBytes() const {
+  std::size_t bytes = 0;
+  for (const Kept& k : m_kept) bytes += k.capacity;
+  return bytes;
+}
+
+void PixelRecycler::FreeAll() {
+  for (const Kept& k : m_kept) std::free(k.buffer);
+  m_kept.clear();
 }

@@ -538,12 +538,14 @@ using WarpFunction = int (*)(RgbImage*, const RgbImage*, float, HWND, int);
 bool ProjectInPlace(WarpFunction warp, RgbImage* image, float angle, HWND progressWnd) {
   const StageTimer timer(StitchStage::Projection);
   if (angle == 0.0f || std::isnan(angle)) return false;
-  RgbImage warped;
-  if (warp(&warped, image, angle, progressWnd, kProjectionProgressSpan) == kWarpFailed) {
+  // Owned here until it replaces the image, so that an exception thrown from
+  // the progress messages does not lose it.
+  UniqueImage warped;
+  if (warp(warped.get(), image, angle, progressWnd, kProjectionProgressSpan) == kWarpFailed) {
     return true;
   }
-  std::free(image->pixels);
-  *image = warped;
+  DiscardPixels(image);
+  *image = warped.Release();
   return true;
 }
 

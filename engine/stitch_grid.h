@@ -105,6 +105,18 @@ bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int bala
 bool StitchImagePair(RgbImage* target, RgbImage* left, RgbImage* right, int balance,
                      StitchProgress* progress, int* code, PairMatch* match);
 
+// Savings the assembly makes without changing any result, message or
+// question: reusing the pixel buffers a stitch discards (PixelRecycler), and
+// leaving out the pixel work of quarter turns that are turned straight back
+// with nothing between that reads the image. Both are on unless switched off,
+// which tests and benchmarks do to compare.
+struct StitchEconomies {
+  bool recycleBuffers = true;
+  bool skipUndoneTurns = true;
+};
+void SetStitchEconomies(const StitchEconomies& economies);
+StitchEconomies GetStitchEconomies();
+
 // Turns image a quarter turn in place, counter-clockwise or clockwise,
 // advancing the bar by 10 over its rows; a cancellation leaves the rest of
 // the new image undefined. Throws CMemoryException when the new buffer cannot

@@ -51,6 +51,15 @@ class StitchEnvironment {
   // False when the panorama could not be handed over; the user has then been
   // told why.
   virtual bool DeliverPanorama(const RgbImage& panorama, StitchProgress* progress) = 0;
+  // Asked while the panorama is being made, with sizes it cannot fall below
+  // any more (0: nothing known yet): false when a panorama of at least that
+  // size certainly cannot be handed over, the user having then been told
+  // why as DeliverPanorama would tell it. The stitch then stops.
+  virtual bool CanHandOver(int minWidth, int minHeight) {
+    static_cast<void>(minWidth);
+    static_cast<void>(minHeight);
+    return true;
+  }
 };
 
 // The environment stitches run in; the component sets it when it starts.

@@ -87,3 +87,13 @@ bool ComponentStitchEnvironment::DeliverPanorama(const RgbImage& panorama, Stitc
   host->TakeResultImage(result);
   return true;
 }
+
+bool ComponentStitchEnvironment::CanHandOver(int minWidth, int minHeight) {
+  // The check of DeliverPanorama, made as soon as the sizes the panorama
+  // cannot fall below give it away: a host without the 32-bit slots can
+  // never take it, and the rest of the stitch would be wasted.
+  if (TheStitchApp().m_pHost == nullptr || TheStitchApp().m_extensions.handover32) return true;
+  if (!ExceedsHostImage(minWidth, minHeight)) return true;
+  ShowMessage(IDS_RESULT_TOO_LARGE, MB_OK | MB_ICONEXCLAMATION);
+  return false;
+}

@@ -11,4 +11,5 @@ class ComponentStitchEnvironment : public StitchEnvironment {
   void ReportLibraryException(CException* exception) override;
   void ReportUnexpectedError() override;
   bool DeliverPanorama(const RgbImage& panorama, StitchProgress* progress) override;
+  bool CanHandOver(int minWidth, int minHeight) override;
 };

@@ -15,6 +15,10 @@ bool ReadHostImage(HostImage* source, RgbImage* image);
 // sides and the row rectangle's right edge (3 x width) must fit 16 bits.
 bool FitsHostImage(int width, int height);
 
+// Whether a panorama at least minWidth x minHeight (0: not known) certainly
+// does not fit the interface, whatever its final size.
+bool ExceedsHostImage(int minWidth, int minHeight);
+
 // Allocates the result image to the panorama's size and writes its pixels.
 // False, without calling the host, when the panorama does not fit.
 bool WriteResultImage(HostImage* target, const RgbImage& panorama);

@@ -28,8 +28,11 @@ bool ReadHostImage(HostImage* source, RgbImage* image) {
 }
 
 bool FitsHostImage(int width, int height) {
-  return width > 0 && height > 0 && height <= kMaxHostValue &&
-         width <= kMaxHostValue / kBytesPerPixel;
+  return width > 0 && height > 0 && !ExceedsHostImage(width, height);
+}
+
+bool ExceedsHostImage(int minWidth, int minHeight) {
+  return minHeight > kMaxHostValue || minWidth > kMaxHostValue / kBytesPerPixel;
 }
 
 bool WriteResultImage32(HostImage* target, const RgbImage& panorama) {

@@ -8,6 +8,7 @@
 
 #include "engine/balance.h"
 #include "engine/compositing.h"
+#include "engine/compositing_reference.h"
 #include "tests/support/test_images.h"
 
 namespace {

@@ -70,7 +70,7 @@ TEST_P(LayoutTest, ColumnsComeFromAThenTheBandThenB) {
   ASSERT_EQ(Compose(&out, a, b, 0, ov, band), kStitchOk);
   ASSERT_EQ(out.image.width, c.width);
   ASSERT_EQ(out.image.height, 80);
-  EXPECT_EQ(out.image.byteSize, 0u);  // left as the caller set it
+  EXPECT_EQ(out.image.byteSize, static_cast<std::uint32_t>(c.width) * 80 * 3);
   ASSERT_EQ(c.bandEnd - c.aEnd, band);
   ASSERT_EQ(c.bandEnd - c.dx, c.firstBColumn);
 

@@ -159,13 +159,16 @@ TEST(FailurePathsTest, EveryAllocationOfATwoByTwoStitchCanFail) {
       }
       ++outcomes[outcome];
     }
-    // The memory exception comes from the four working copies and the
-    // quarter turns (columns first: 4 before the column joins and 2 column
-    // strips; rows first: 2 row strips and the final turn). Nine warps can
-    // fail: 4 projections, 2 strips back, 2 strips projected, the last one
-    // back.
-    EXPECT_EQ(outcomes["memory exception reported, 6"], 4 + (rowsFirst ? 3 : 6));
-    EXPECT_EQ(outcomes["warp left flat, 0"], 9);
+    // The stitch keeps the buffers it discards and hands them out again, so
+    // only the images that no kept buffer can hold are new allocations. The
+    // memory exception comes from the four working copies and the first
+    // quarter turn: every later turn takes the buffer of an image turned or
+    // warped away before it. Of the nine warps (4 projections, 2 strips back,
+    // 2 strips projected, the last one back) only those that follow a join,
+    // whose inputs are too small for them, or the first of a pass allocate.
+    EXPECT_EQ(n, rowsFirst ? 80 : 79);
+    EXPECT_EQ(outcomes["memory exception reported, 6"], 4 + 1);
+    EXPECT_EQ(outcomes["warp left flat, 0"], rowsFirst ? 3 : 2);
     EXPECT_GT(outcomes["join failed, " + std::to_string(kRivozaJoinFailed)] +
                   outcomes["join failed, " + std::to_string(kRivozaNothingToReport)],
               0);

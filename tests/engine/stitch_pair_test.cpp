@@ -172,7 +172,9 @@ TEST(StitchPairTest, ComposesAtThePositionFoundOrGiven) {
         << c.name;
     EXPECT_TRUE(SamePlacement(placement, c.out)) << c.name;
     EXPECT_TRUE(out.SameAs(expected)) << c.name;
-    EXPECT_EQ(out.image.byteSize, 0u) << c.name;
+    EXPECT_EQ(out.image.byteSize,
+              static_cast<std::uint32_t>(out.image.width) * out.image.height * 3)
+        << c.name;
     // The composition moves the bar by the span, one row at a time.
     EXPECT_EQ(progress.position(), 40) << c.name;
     EXPECT_EQ(progress.Count(WM_PROGRESS_SETPOS), 246) << c.name;

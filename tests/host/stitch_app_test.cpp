@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/stitch_grid.h"
 #include "engine/stitch_services.h"
 #include "host/stitch_app.h"
 #include "platform/message_box.h"
 #include "platform/resource.h"
 #include "platform/window.h"
 #include "resources/resource_ids.h"
+#include "tests/support/stitch_cells.h"
 #include "tests/support/test_images.h"
 
 namespace {
@@ -266,6 +268,44 @@ TEST_F(StitchAppTest, AHostThatDeclaredHandover32GetsWidePanoramasThroughItsExte
   LoggingBar bar(&barLog);
   EXPECT_TRUE(GetStitchEnvironment()->DeliverPanorama(*small, &bar));
   EXPECT_EQ(wideHost.log[1], "Allocate");
+  TheStitchApp().m_extensions.handover32 = false;
+  TheStitchApp().m_pHost = nullptr;
+}
+
+// A row of four images whose panorama grows past what the 16-bit interface
+// takes (10922 pixels wide) at the second of its three joins: a host without
+// the 32-bit slots is told so there, with the last join never made; a host
+// with them gets the whole panorama.
+TEST_F(StitchAppTest, APanoramaCertainToBeTooWideIsRefusedBeforeTheRemainingJoins) {
+  const int width = 6000, height = 120, step = 3600;
+  const OwnedImage picture = testing_images::MakeTexture(width + 3 * step, height, 3);
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared ? "handover32 declared" : "old host");
+    ClearShownMessageBoxes();
+    TheStitchApp().m_extensions.handover32 = declared;
+    WideHost wideHost;
+    RecordingHost oldHost;
+    TheStitchApp().m_pHost = declared ? static_cast<RUZUdazuvUvarurade*>(&wideHost)
+                                      : static_cast<RUZUdazuvUvarurade*>(&oldHost);
+    testing_stitch::Cells cells;
+    for (int c = 0; c < 4; ++c) cells.Put(c, 0, testing_images::Crop(picture, c * step, 0, width, height));
+    std::unique_ptr<CStitchGrid> grid = cells.Grid();
+    const int result = grid->Rivoza(false, true, true);
+    if (declared) {
+      EXPECT_EQ(result, kRivozaDone);
+      EXPECT_EQ(grid->joins.size(), 3u);
+      EXPECT_EQ(wideHost.width, width + 3 * step);
+      EXPECT_TRUE(ShownMessageBoxes().empty());
+    } else {
+      EXPECT_EQ(result, kRivozaNothingToReport);
+      // 9600 and then 13200 pixels wide: the second join tells.
+      EXPECT_EQ(grid->joins.size(), 2u);
+      ASSERT_EQ(ShownMessageBoxes().size(), 1u);
+      EXPECT_EQ(ShownMessageBoxes()[0].text, AfxLoadString(IDS_RESULT_TOO_LARGE));
+      EXPECT_TRUE(oldHost.log.empty()) << "nothing made, nothing handed over";
+    }
+    EXPECT_TRUE(cells.NoWorkingCopies());
+  }
   TheStitchApp().m_extensions.handover32 = false;
   TheStitchApp().m_pHost = nullptr;
 }
