@@ -26,6 +26,9 @@ void CommandLineStitch::BoxShown(const MessageBoxInfo& box) {
 }
 
 bool CommandLineStitch::PutImages(const StitchRequest& request, std::string* error) {
+  // The component asks for the images in this order, one at a time; they
+  // are decoded ahead meanwhile, and what it does not ask for is dropped.
+  const ExpectedFiles expected(m_host, request.images);
   if (!request.useLayout) {
     m_session.Open(request.images);
   } else {

@@ -87,6 +87,7 @@ bool DesktopHost::Start(const OpenRequest& request, std::string* error) {
 }
 
 void DesktopHost::OpenDialog() {
+  const ExpectedFiles expected(m_host, m_request.images);
   if (m_component.Open(m_request.images, this) == nullptr) {
     Box(m_hWnd, "The Davuvuvu 2V dialog could not be opened.", MB_OK | MB_ICONEXCLAMATION);
   }

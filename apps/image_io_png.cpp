@@ -1,9 +1,12 @@
-// PNG through libpng's simplified interface, which keeps libpng's longjmp
-// error handling inside the library and reports failures as return values.
+// PNG reading through libpng's simplified interface, which keeps libpng's
+// longjmp error handling inside the library and reports failures as return
+// values; writing through the full interface, for its compression settings,
+// with the jump kept inside the encoder.
 // Before the pixels, the chunks are walked by their lengths: a file that
 // ends before IEND is truncated, and the compressed data must be enough for
 // the pixels the header announces.
 #include <png.h>
+#include <zlib.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "apps/image_io_codecs.h"
 
@@ -156,18 +160,55 @@ LoadStatus DecodePng(std::FILE* file, const DecodeRequest& request, Decoded* dec
   return LoadStatus::kOk;
 }
 
+// libpng's own error handling jumps; it stays inside this function.
+void PngWriteError(png_structp png, png_const_charp message) {
+  auto* reason = static_cast<std::string*>(png_get_error_ptr(png));
+  *reason = message;
+  png_longjmp(png, 1);
+}
+
+void PngWriteWarning(png_structp, png_const_charp) {}
+
+void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
+  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, file) != length) png_error(png, "cannot write the file");
+}
+
+void PngFlush(png_structp) {}
+
 bool EncodePng(std::FILE* file, const RgbImage& image, std::string* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_stdio(&png, file, 0, image.pixels, 0, nullptr)) {
-    *error = std::string("PNG encoder failed: ") + png.message;
-    png_image_free(&png);
+  std::string reason;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, PngWriteError, PngWriteWarning);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    *error = "PNG encoder failed: not enough memory";
     return false;
   }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    *error = "PNG encoder failed: " + reason;
+    return false;
+  }
+  png_set_write_fn(png, file, PngWriteData, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Measured on a 9603 x 6403 panorama (bench/codec_bench.cpp): the Paeth
+  // filter alone with run-length deflate at level 1 writes about 7 times
+  // faster than libpng's defaults (level 6, every filter tried per row) for
+  // a file about 3 % larger. PNG is lossless either way.
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(image.width) * 3;
+  for (int y = 0; y < image.height; ++y) {
+    png_write_row(png, image.pixels + static_cast<std::size_t>(y) * stride);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
   return true;
 }
 

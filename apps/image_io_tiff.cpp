@@ -455,6 +455,10 @@ bool EncodeTiff(std::FILE* file, const RgbImage& image, std::string* error) {
   TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
   TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  // Deflate level 1: measured on a 9603 x 6403 panorama
+  // (bench/codec_bench.cpp), about 4 times faster than the default level 6
+  // for a file about 5 % larger.
+  if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
   // The encoder may change the row it is given (the predictor works in
   // place), so each row goes through a copy.

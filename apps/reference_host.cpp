@@ -34,9 +34,15 @@ int ResultOf(LoadStatus status) {
 
 int ReferenceHostImage::Allocate(int, std::int16_t width, std::int16_t height, int) {
   if (width <= 0 || height <= 0) return 1;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+  m_pixels.reset(static_cast<unsigned char*>(std::calloc(bytes, 1)));
+  if (m_pixels == nullptr) {
+    m_byteSize = 0;
+    return 1;
+  }
+  m_byteSize = bytes;
   m_width = width;
   m_height = height;
-  m_pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
   return 0;
 }
 
@@ -46,7 +52,7 @@ int ReferenceHostImage::ReadPixels(unsigned char* buffer, int stride, const Host
   const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 3;
   for (int y = top; y < bottom; ++y) {
     std::memcpy(buffer + static_cast<long long>(y - top) * stride,
-                &m_pixels[(static_cast<std::size_t>(y) * m_width + left) * 3], rowBytes);
+                m_pixels.get() + (static_cast<std::size_t>(y) * m_width + left) * 3, rowBytes);
   }
   return 0;
 }
@@ -60,7 +66,7 @@ int ReferenceHostImage::WritePixels(const unsigned char* buffer, int stride, con
   if (!Clip(pixels, m_width, m_height, &left, &top, &right, &bottom)) return 1;
   const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 3;
   for (int y = top; y < bottom; ++y) {
-    std::memcpy(&m_pixels[(static_cast<std::size_t>(y) * m_width + left) * 3],
+    std::memcpy(m_pixels.get() + (static_cast<std::size_t>(y) * m_width + left) * 3,
                 buffer + static_cast<long long>(y - top) * stride, rowBytes);
   }
   return 0;
@@ -73,11 +79,13 @@ int ReferenceHostImage::Allocate32(int, std::int32_t width, std::int32_t height,
       bytes > UINT32_MAX) {
     return 1;
   }
-  try {
-    m_pixels.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
+  // calloc's zero pages cost nothing until the rows are written.
+  m_pixels.reset(static_cast<unsigned char*>(std::calloc(bytes, 1)));
+  if (m_pixels == nullptr) {
+    m_byteSize = 0;
     return 1;
   }
+  m_byteSize = bytes;
   m_width = 0;
   m_height = 0;
   m_width32 = width;
@@ -94,8 +102,8 @@ int ReferenceHostImage::WriteRows32(const unsigned char* buffer, std::int64_t st
   }
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
   for (std::int32_t y = 0; y < rows; ++y) {
-    std::memcpy(&m_pixels[static_cast<std::size_t>(top + y) * rowBytes], buffer + y * stride,
-                rowBytes);
+    std::memcpy(m_pixels.get() + static_cast<std::size_t>(top + y) * rowBytes,
+                buffer + y * stride, rowBytes);
   }
   return 0;
 }
@@ -104,8 +112,8 @@ RgbImage ReferenceHostImage::View() {
   RgbImage image;
   image.width = m_width32 != 0 ? m_width32 : m_width;
   image.height = m_width32 != 0 ? m_height32 : m_height;
-  image.pixels = m_pixels.data();
-  image.byteSize = static_cast<std::uint32_t>(m_pixels.size());
+  image.pixels = m_pixels.get();
+  image.byteSize = static_cast<std::uint32_t>(m_byteSize);
   return image;
 }
 
@@ -160,34 +168,59 @@ int ReferenceHost::LoadImageFile(const char* path, HostImage** image, float* foc
 
 int ReferenceHost::Load(const char* path, HostImage** image, float* focalLength,
                         float* sensorDiagonal, char* cameraModel) {
-  RgbImage decoded;
-  ImageFileFacts facts;
-  const int result = ResultOf(ReadImageFile(path, Limits(), &decoded, &facts, &m_lastError));
-  if (result != 0) return result;
+  const LoadOptions limits = Limits();
+  DecodedFile decoded;
+  if (m_ahead == nullptr || !m_ahead->Take(path, limits, &decoded)) {
+    decoded = DecodeImageFile(path, limits);
+  }
+  const int result = ResultOf(decoded.status);
+  if (result != 0) {
+    m_lastError = decoded.error;
+    return result;
+  }
   std::unique_ptr<ReferenceHostImage> loaded;
   try {
     loaded = std::make_unique<ReferenceHostImage>();
-    loaded->m_pixels.assign(decoded.pixels, decoded.pixels + decoded.byteSize);
   } catch (const std::bad_alloc&) {
-    std::free(decoded.pixels);
     m_lastError = "not enough memory for the image";
     return kLoadFailed;
   }
-  loaded->m_width = static_cast<std::int16_t>(decoded.width);
-  loaded->m_height = static_cast<std::int16_t>(decoded.height);
-  std::free(decoded.pixels);
+  // The decoded pixels become the image's own, without a copy.
+  const int width = decoded.image.width;
+  const int height = decoded.image.height;
+  loaded->m_byteSize = decoded.image.byteSize;
+  loaded->m_pixels.reset(decoded.ReleasePixels());
+  loaded->m_width = static_cast<std::int16_t>(width);
+  loaded->m_height = static_cast<std::int16_t>(height);
+  const ImageFileFacts& facts = decoded.facts;
 
   ReportLensData(facts, focalLength, sensorDiagonal, cameraModel);
   LoadedImage record;
   record.path = path;
-  record.width = decoded.width;
-  record.height = decoded.height;
+  record.width = width;
+  record.height = height;
   record.lens = LensDataFor(facts);
   record.lens.cameraModel.assign(cameraModel);
   m_loaded.push_back(std::move(record));
   *image = loaded.release();
   ++m_outstanding;
   return 0;
+}
+
+void ReferenceHost::ExpectFiles(const std::vector<std::string>& paths) {
+  if (m_decodeWorkers < 0) {
+    m_decodeWorkers = DecodeAhead::DefaultWorkers();
+    if (const char* workers = std::getenv("RIVOZA_DECODE_WORKERS")) {
+      m_decodeWorkers = std::clamp(std::atoi(workers), 0, 16);
+    }
+  }
+  if (m_decodeWorkers == 0 || paths.empty()) return;
+  if (m_ahead == nullptr) m_ahead = std::make_unique<DecodeAhead>(m_decodeWorkers);
+  m_ahead->Schedule(paths, Limits());
+}
+
+void ReferenceHost::ForgetExpectedFiles() {
+  if (m_ahead != nullptr) m_ahead->DropAll();
 }
 
 int ReferenceHost::DescribeImageFile(const char* path, int* width, int* height, float* focalLength,

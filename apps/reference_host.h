@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/decode_ahead.h"
 #include "apps/exif.h"
 #include "apps/image_io.h"
 #include "engine/image.h"
@@ -36,7 +38,12 @@ class ReferenceHostImage final : public HostImage {
 
  private:
   friend class ReferenceHost;
-  std::vector<unsigned char> m_pixels;
+  struct FreePixels {
+    void operator()(unsigned char* pixels) const { std::free(pixels); }
+  };
+  // From malloc, so that a decoded image is adopted without a copy.
+  std::unique_ptr<unsigned char, FreePixels> m_pixels;
+  std::size_t m_byteSize = 0;
   // The size as Allocate32 gave it; 0 while the 16-bit members hold it.
   std::int32_t m_width32 = 0;
   std::int32_t m_height32 = 0;
@@ -78,6 +85,20 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   // same limits, checks and results.
   int DescribeImageFile(const char* path, int* width, int* height, float* focalLength,
                         float* sensorDiagonal, char* cameraModel);
+
+  // Decoding ahead: paths are the files the component is about to ask for,
+  // in order; they are decoded in the background (decode_ahead.h) and
+  // LoadImageFile hands over their decodes, with the same results, messages
+  // and order as without. ForgetExpectedFiles drops what was not asked for.
+  // The environment variable RIVOZA_DECODE_WORKERS sets the number of
+  // workers (0: every file is decoded when it is asked for).
+  void ExpectFiles(const std::vector<std::string>& paths);
+  void ForgetExpectedFiles();
+  // The number of workers from now on (0: none); before the first
+  // ExpectFiles.
+  void SetDecodeWorkers(int workers) { m_decodeWorkers = workers; }
+  // The decoding ahead, or null before the first ExpectFiles (for tests).
+  const DecodeAhead* DecodesAhead() const { return m_ahead.get(); }
 
   // Why the last LoadImageFile failed.
   const std::string& LastError() const { return m_lastError; }
@@ -121,4 +142,21 @@ class ReferenceHost final : public RUZUdazuvUvarurade {
   std::unique_ptr<ReferenceHostImage> m_result;
   std::vector<std::unique_ptr<ReferenceHostImage>> m_created;  // results not yet taken
   int m_outstanding = 0;
+  int m_decodeWorkers = -1;  // -1: from the environment, else the default
+  // Last, so that its workers end before anything they might touch goes.
+  std::unique_ptr<DecodeAhead> m_ahead;
+};
+
+// Expects paths for its lifetime: the files of one insertion.
+class ExpectedFiles {
+ public:
+  ExpectedFiles(ReferenceHost& host, const std::vector<std::string>& paths) : m_host(host) {
+    m_host.ExpectFiles(paths);
+  }
+  ~ExpectedFiles() { m_host.ForgetExpectedFiles(); }
+  ExpectedFiles(const ExpectedFiles&) = delete;
+  ExpectedFiles& operator=(const ExpectedFiles&) = delete;
+
+ private:
+  ReferenceHost& m_host;
 };

@@ -96,9 +96,11 @@ bool ScriptRunner::RequireDialog(std::string* error) {
 bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
   const std::vector<long long>& n = command.numbers;
   switch (command.verb) {
-    case ScriptVerb::kOpen:
+    case ScriptVerb::kOpen: {
+      const ExpectedFiles expected(m_reference, command.texts);
       m_lines.Write(JsonObject().Bool("open", m_session.Open(command.texts) != nullptr));
       return true;
+    }
     case ScriptVerb::kCurrent:
       m_lines.Write(JsonObject().Bool("current", m_session.Component().Current() != nullptr));
       return true;
@@ -173,8 +175,10 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string* error) {
       return m_session.DragHover(Int(n[0]), error);
     case ScriptVerb::kDragLeave:
       return m_session.DragLeave(error);
-    case ScriptVerb::kDropFiles:
+    case ScriptVerb::kDropFiles: {
+      const ExpectedFiles expected(m_reference, command.texts);
       return m_session.DropFiles(Int(n[0]), n[1] != 0, command.texts, error);
+    }
     case ScriptVerb::kHoverFiles:
       return m_session.HoverFiles(Int(n[0]), command.texts, error);
     case ScriptVerb::kAdvance:
