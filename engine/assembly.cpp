@@ -26,6 +26,7 @@
 #include "engine/stage_clock.h"
 #include "engine/stitch_grid.h"
 #include "engine/stitch_pair.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -33,9 +34,11 @@ constexpr int kStepSpan = 10;
 
 // Source rows turned together by RotateQuarterTurn.
 constexpr int kTurnBlockRows = 128;
+// Fewest source columns of a block worth handing to another worker.
+constexpr int kTurnGrainColumns = 64;
 
-// Turns source rows [first, end) of image into turned, the new image of
-// image.height x image.width pixels: counter-clockwise, source pixel (row i,
+// Turns source rows [first, end), source columns [columnBegin, columnEnd), of
+// image into turned, the new image of image.height x image.width pixels: counter-clockwise, source pixel (row i,
 // column j) goes to row w - 1 - j, column i; clockwise, to row j, column
 // h - 1 - i. Walks the source columns and writes each one's pixels of these
 // rows as one run of a target row, reading the block's rows side by side.
@@ -44,9 +47,11 @@ constexpr int kTurnBlockRows = 128;
 // pixel's first byte in both source and target, and the run is written in
 // increasing addresses so that the next pixel then overwrites that byte. The
 // pixel written last in a run and the pixels of the last source column move
-// as 3 bytes, so nothing outside the run or the source is touched.
-void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
-              unsigned char* turned) {
+// as 3 bytes, so nothing outside the run or the source is touched: each
+// source column writes only its own run, and ranges of columns can be turned
+// on different threads.
+void TurnRows(const RgbImage& image, int first, int end, int columnBegin, int columnEnd,
+              bool counterClockwise, unsigned char* turned) {
   const int w = image.width;
   const int h = image.height;
   const std::size_t sourceStride = 3 * static_cast<std::size_t>(w);
@@ -54,7 +59,7 @@ void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
   const unsigned char* rows = image.pixels + first * sourceStride;
   const int count = end - first;
   if (count <= 0) return;
-  for (int j = 0; j < w; ++j) {
+  for (int j = columnBegin; j < columnEnd; ++j) {
     const unsigned char* source = rows + 3 * static_cast<std::size_t>(j);
     if (counterClockwise) {
       // Source row first + k goes to column first + k.
@@ -356,7 +361,11 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
       }
       progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (end + 1) / h));
     }
-    TurnRows(*image, first, end, counterClockwise, buffer.get());
+    // The block's source columns are split over the workers.
+    ParallelFor(0, w, kTurnGrainColumns, [&](long long columnBegin, long long columnEnd) {
+      TurnRows(*image, first, end, static_cast<int>(columnBegin), static_cast<int>(columnEnd),
+               counterClockwise, buffer.get());
+    });
     if (cancelled) break;
   }
   std::free(image->pixels);

@@ -28,6 +28,7 @@
 #include "engine/progress.h"
 #include "engine/projection_kernels.h"
 #include "engine/stage_clock.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ namespace {
 // Columns per block: enough to make the row-wise passes worth while, few
 // enough that the bar never runs far ahead of the work.
 constexpr int kBlockColumns = 256;
+// Fewest output rows of a block worth handing to another worker.
+constexpr int kBlockGrainRows = 32;
 
 // Where the columns of one block sample the source: the horizontal half of
 // SampleBilinear's work and the column's vertical factor, computed once per
@@ -406,6 +409,31 @@ void Prefetch(const RowJob& job, const RowPositions& row, unsigned char* outRow)
   __builtin_prefetch(outRow + job.n * kBytesPerPixel - 1, 1);
 }
 
+// Output rows [first, end) of a block whose columns start at outColumns.
+template <class Geometry>
+void ProduceRows(RowJob job, const RowKernels<Geometry>& kernels, unsigned char* outColumns,
+                 std::ptrdiff_t outStride, int first, int end) {
+  // The positions are found kAhead rows before they are sampled, so that the
+  // source and output lines of that row can be fetched in advance: the rows
+  // of a block lie a whole image row apart, out of reach of the processor's
+  // own prefetching.
+  constexpr int kAhead = 2;
+  RowPositions ahead[kAhead];
+  for (int v = first; v < std::min(first + kAhead, end); ++v) {
+    job.vc = v - job.hhd;
+    kernels.position(job, &ahead[(v - first) % kAhead]);
+  }
+  unsigned char* outRow = outColumns + static_cast<std::ptrdiff_t>(first) * outStride;
+  for (int v = first; v < end; ++v, outRow += outStride) {
+    RowPositions& row = ahead[(v - first) % kAhead];
+    kernels.sample(job, row, outRow);
+    if (v + kAhead >= end) continue;
+    job.vc = v + kAhead - job.hhd;
+    kernels.position(job, &row);
+    Prefetch(job, row, outRow + kAhead * outStride);
+  }
+}
+
 template <class Geometry>
 void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
                   const RgbImage& source, RgbImage* out, int u0, int n) {
@@ -425,26 +453,13 @@ void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
   job.sourceHeight = source.height;
   job.stride = static_cast<std::ptrdiff_t>(source.width) * kBytesPerPixel;
   const std::ptrdiff_t outStride = static_cast<std::ptrdiff_t>(out->width) * kBytesPerPixel;
-  unsigned char* outRow = out->pixels + static_cast<std::ptrdiff_t>(u0) * kBytesPerPixel;
-  // The positions are found kAhead rows before they are sampled, so that the
-  // source and output lines of that row can be fetched in advance: the rows
-  // of a block lie a whole image row apart, out of reach of the processor's
-  // own prefetching.
-  constexpr int kAhead = 2;
-  RowPositions ahead[kAhead];
-  const int height = out->height;
-  for (int v = 0; v < std::min(kAhead, height); ++v) {
-    job.vc = v - job.hhd;
-    kernels.position(job, &ahead[v]);
-  }
-  for (int v = 0; v < height; ++v, outRow += outStride) {
-    RowPositions& row = ahead[v % kAhead];
-    kernels.sample(job, row, outRow);
-    if (v + kAhead >= height) continue;
-    job.vc = v + kAhead - job.hhd;
-    kernels.position(job, &row);
-    Prefetch(job, row, outRow + kAhead * outStride);
-  }
+  unsigned char* outColumns = out->pixels + static_cast<std::ptrdiff_t>(u0) * kBytesPerPixel;
+  // The block's output rows are split over the workers; every row depends
+  // only on the block's column quantities and its own row number.
+  ParallelFor(0, out->height, kBlockGrainRows, [&](long long first, long long end) {
+    ProduceRows(job, kernels, outColumns, outStride, static_cast<int>(first),
+                static_cast<int>(end));
+  });
 }
 
 // Sends the progress messages of each block's columns, then produces the
