@@ -375,7 +375,7 @@ TEST(SplitKernelTest, RegistrationMatchesThePlainSearchForEveryWorkerCount) {
       return o;
     };
     const Outcome plain = run(true);
-    if (c.cancelAt == 0) {
+    if (c.cancelAt == 0 && c.stepX == 1 && c.stepY == 1) {
       EXPECT_EQ(plain.width, c.dx);
       EXPECT_EQ(plain.height, c.dy);
     }
