@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -383,6 +386,37 @@ TEST(SplitKernelTest, RegistrationMatchesThePlainSearchForEveryWorkerCount) {
       SCOPED_TRACE(testing::Message() << n << " workers");
       const Workers workers(n);
       ExpectSame(run(false), plain);
+    }
+  }
+}
+
+TEST(SplitKernelTest, BoxReductionMatchesThePlainAverageForEveryWorkerCount) {
+  struct Case {
+    int width, height, newWidth, newHeight;
+  };
+  // Output rows split over the workers; rows of more than 8192 bytes are
+  // summed in pieces of whole boxes, and boxes wider than that stay on one
+  // thread.
+  const Case cases[] = {{3100, 90, 157, 11},  {3100, 90, 1000, 7}, {2900, 40, 3, 5},
+                        {3000, 13, 601, 13},  {250, 200, 13, 3},   {50, 40, 70, 50},
+                        {3000, 20, 1, 2},    {7, 5, 2, 2}};
+  std::uint32_t seed = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " to " << c.newWidth
+                                    << " x " << c.newHeight);
+    const OwnedImage source = MakeNoise(c.width, c.height, ++seed);
+    const std::size_t bytes = static_cast<std::size_t>(c.newWidth) * c.newHeight * 3;
+    std::unique_ptr<unsigned char, decltype(&std::free)> plain(
+        ReduceImageReference(c.newWidth, c.newHeight, source->pixels, c.width, c.height, 3),
+        &std::free);
+    ASSERT_NE(plain, nullptr);
+    for (int n : kWorkerCounts) {
+      SCOPED_TRACE(testing::Message() << n << " workers");
+      const Workers workers(n);
+      std::unique_ptr<unsigned char, decltype(&std::free)> split(
+          ReduceImage(c.newWidth, c.newHeight, source->pixels, c.width, c.height, 3), &std::free);
+      ASSERT_NE(split, nullptr);
+      EXPECT_EQ(0, std::memcmp(split.get(), plain.get(), bytes));
     }
   }
 }
