@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kMaxDefaultWorkers = 4;
 
+// Chunks per worker. More chunks than threads lets the threads that are
+// running take the chunks of one that the system has not scheduled yet, which
+// on a busy machine is the difference between a faster and a slower split.
+constexpr int kChunksPerWorker = 4;
+
+// Rounds of polling before a thread goes to sleep: the engine's jobs follow
+// each other closely (one per block of rows), and a wake-up from sleep costs
+// more than a job's worth of polling.
+constexpr int kSpinRounds = 4000;
+
 // Set on the pool's own threads, so that split work that splits again runs
 // inline instead of waiting for itself.
 thread_local bool t_insideSplit = false;
@@ -46,22 +56,28 @@ class WorkerPool {
     if (end <= begin) return;
     const long long items = end - begin;
     const long long byGrain = std::max<long long>(1, items / std::max<long long>(1, grain));
-    const int chunks = static_cast<int>(std::min<long long>(Workers(), byGrain));
+    const int workers = Workers();
+    const int chunks =
+        workers <= 1 ? 1
+                     : static_cast<int>(std::min<long long>(
+                           static_cast<long long>(workers) * kChunksPerWorker, byGrain));
     std::unique_lock<std::mutex> caller(m_callerMutex, std::defer_lock);
     if (chunks <= 1 || t_insideSplit || !caller.try_lock()) {
       function(context, begin, end);
       return;
     }
-    StartThreads(chunks - 1);
+    StartThreads(std::min(chunks, workers) - 1);
     Job job;
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
-      ++m_generation;
-      job = Job{function, context, begin, items, chunks, static_cast<std::uint32_t>(m_generation)};
+      const std::uint64_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+      job = Job{function, context, begin, items, chunks, static_cast<std::uint32_t>(generation)};
       m_job = job;
       m_done = 0;
+      m_doneAtomic.store(0, std::memory_order_relaxed);
       m_error = nullptr;
       m_claim.store(static_cast<std::uint64_t>(job.tag) << 32, std::memory_order_release);
+      m_generation.store(generation, std::memory_order_release);
     }
     m_wake.notify_all();
     t_insideSplit = true;
@@ -72,6 +88,9 @@ class WorkerPool {
       // Every chunk has finished: only now may the caller's context (often on
       // its stack) go away. A worker that wakes late finds nothing left to
       // claim under this job's tag and never touches the context.
+      for (int round = 0; round < kSpinRounds && m_doneAtomic.load(std::memory_order_acquire) < job.chunks; ++round) {
+        Pause();
+      }
       std::unique_lock<std::mutex> lock(m_mutex);
       m_finished.wait(lock, [this, &job] { return m_done == job.chunks; });
       error = m_error;
@@ -96,14 +115,29 @@ class WorkerPool {
     }
   }
 
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
   void Loop() {
     t_insideSplit = true;
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+      if (!m_stop && m_generation.load(std::memory_order_relaxed) == seen) {
+        lock.unlock();
+        for (int round = 0; round < kSpinRounds &&
+                            m_generation.load(std::memory_order_acquire) == seen;
+             ++round) {
+          Pause();
+        }
+        lock.lock();
+      }
+      m_wake.wait(lock, [&] { return m_stop || m_generation.load(std::memory_order_relaxed) != seen; });
       if (m_stop) return;
-      seen = m_generation;
+      seen = m_generation.load(std::memory_order_relaxed);
       const Job job = m_job;
       lock.unlock();
       RunChunks(job);
@@ -137,7 +171,8 @@ class WorkerPool {
       {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (error && !m_error) m_error = error;
-        if (++m_done == job.chunks) m_finished.notify_all();
+        m_doneAtomic.store(++m_done, std::memory_order_release);
+        if (m_done == job.chunks) m_finished.notify_all();
       }
       claim = m_claim.load(std::memory_order_acquire);
     }
@@ -151,10 +186,12 @@ class WorkerPool {
   std::condition_variable m_wake;
   std::condition_variable m_finished;
   bool m_stop = false;
-  std::uint64_t m_generation = 0;
+  // Moves on with every job; written under m_mutex, polled without it.
+  std::atomic<std::uint64_t> m_generation{0};
   Job m_job;  // the current job, read by the threads under m_mutex
   std::atomic<std::uint64_t> m_claim{0};
   int m_done = 0;
+  std::atomic<int> m_doneAtomic{0};  // m_done, for polling without the lock
   std::exception_ptr m_error;
 };
 

@@ -29,9 +29,10 @@ void Split(long long begin, long long end, long long grain, ChunkFunction functi
 }  // namespace worker_pool_detail
 
 // Calls body(chunkBegin, chunkEnd) on contiguous chunks that cover
-// [begin, end) and returns once all have run. There is at most one chunk per
-// worker and a chunk holds at least `grain` items unless the range is
-// smaller, so small ranges stay on the calling thread. With one worker, from
+// [begin, end) and returns once all have run. There are at most four chunks
+// per worker (the threads that run take what the others have not started)
+// and a chunk holds at least `grain` items unless the range is smaller, so
+// small ranges stay on the calling thread. With one worker, from
 // inside split work, or while another thread is splitting, the whole range
 // runs as one chunk on the calling thread. An exception thrown by the body is
 // passed on to the caller after every chunk has finished.

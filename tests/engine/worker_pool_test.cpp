@@ -71,23 +71,24 @@ std::vector<unsigned char> BytesOf(const RgbImage& image) {
 
 // ---- The pool itself -------------------------------------------------------
 
-TEST(WorkerPoolTest, ChunksCoverTheRangeOnceInContiguousPiecesOnePerWorkerAtMost) {
+TEST(WorkerPoolTest, ChunksCoverTheRangeOnceInContiguousPieces) {
   struct Case {
     int workers;
     long long begin, end, grain;
     int chunks;  // expected number of chunks
   };
+  // Up to four chunks per worker.
   const Case cases[] = {
-      {1, 0, 1000, 1, 1},  {2, 0, 1000, 1, 2},  {3, 5, 1006, 1, 3},  {5, 0, 7, 1, 5},
-      {5, 0, 3, 1, 3},     {4, 0, 100, 40, 2},   {4, 0, 39, 40, 1},   {3, -10, 10, 1, 3},
-      {5, 0, 1, 1, 1},     {5, 4, 4, 1, 0},
+      {1, 0, 1000, 1, 1},  {2, 0, 1000, 1, 8},  {3, 5, 1006, 1, 12}, {5, 0, 7, 1, 7},
+      {5, 0, 3, 1, 3},     {4, 0, 100, 40, 2},   {4, 0, 39, 40, 1},   {3, -10, 10, 1, 12},
+      {5, 0, 1, 1, 1},     {5, 4, 4, 1, 0},      {2, 0, 1000, 300, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.workers << " workers, [" << c.begin << ", " << c.end
                                     << "), grain " << c.grain);
     const Workers workers(c.workers);
     std::vector<std::atomic<int>> visits(static_cast<std::size_t>(std::max<long long>(0, c.end - c.begin)));
-    std::vector<std::pair<long long, long long>> chunks(8);
+    std::vector<std::pair<long long, long long>> chunks(32);
     std::atomic<int> count{0};
     ParallelFor(c.begin, c.end, c.grain, [&](long long first, long long last) {
       chunks[static_cast<std::size_t>(count++)] = {first, last};
