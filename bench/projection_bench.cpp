@@ -90,7 +90,7 @@ void BM_WarpToCylinderPortable(benchmark::State& state) {
   RunWarp(
       state,
       [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpToCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+        return WarpToCylinderWith(KernelVariant::kPortable, out, source, angle, wnd, span);
       },
       WarpToCylinderReference);
 }
@@ -98,7 +98,7 @@ void BM_WarpFromCylinderPortable(benchmark::State& state) {
   RunWarp(
       state,
       [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpFromCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+        return WarpFromCylinderWith(KernelVariant::kPortable, out, source, angle, wnd, span);
       },
       WarpFromCylinderReference);
 }

@@ -380,14 +380,13 @@ void SampleRowPortableAll(const RowJob& job, const RowPositions& row, unsigned c
 }
 
 template <class Geometry>
-RowKernels<Geometry> ChooseRowKernels(WarpKernel kernel) {
-  if (kernel == WarpKernel::Avx2) return {PositionRowAvx2<Geometry>, SampleRowAvx2};
+RowKernels<Geometry> ChooseRowKernels(KernelVariant kernel) {
+  if (kernel == KernelVariant::kAvx2) return {PositionRowAvx2<Geometry>, SampleRowAvx2};
   return {PositionRowPortableAll<Geometry>, SampleRowPortableAll};
 }
 
-WarpKernel BestKernel() {
-  static const WarpKernel best =
-      WarpKernelSupported(WarpKernel::Avx2) ? WarpKernel::Avx2 : WarpKernel::Portable;
+KernelVariant BestKernel() {
+  static const KernelVariant best = BestSupportedVariant(kWarpVariants);
   return best;
 }
 
@@ -467,7 +466,7 @@ void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
 // order, one for one: GETPOS once, then per column CHECKCANCEL and SETPOS,
 // ending at the first cancellation.
 template <class Geometry>
-void ProduceAll(const Geometry& geometry, WarpKernel kernel, const RgbImage& source, RgbImage* out,
+void ProduceAll(const Geometry& geometry, KernelVariant kernel, const RgbImage& source, RgbImage* out,
                 HWND progressWnd, int progressSpan) {
   const RowKernels<Geometry> kernels = ChooseRowKernels<Geometry>(kernel);
   const int width = out->width;
@@ -490,13 +489,7 @@ bool UsableSource(const RgbImage* out, const RgbImage* source) {
 
 }  // namespace
 
-bool WarpKernelSupported(WarpKernel kernel) {
-  if (kernel == WarpKernel::Portable) return true;
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-int WarpToCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* source, float angle,
+int WarpToCylinderWith(KernelVariant kernel, RgbImage* out, const RgbImage* source, float angle,
                              HWND progressWnd, int progressSpan) {
   const float half = angle * 0.5f;
   if (!(half > 0) || !std::isfinite(half) || !UsableSource(out, source)) return kWarpFailed;
@@ -517,7 +510,7 @@ int WarpToCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* s
   return height;
 }
 
-int WarpFromCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* source,
+int WarpFromCylinderWith(KernelVariant kernel, RgbImage* out, const RgbImage* source,
                                float angle, HWND progressWnd, int progressSpan) {
   const float half = angle * 0.5f;
   if (!(half > 0) || !std::isfinite(half) || !UsableSource(out, source)) return kWarpFailed;
@@ -536,12 +529,12 @@ int WarpFromCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage*
 
 int WarpToCylinder(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
                    int progressSpan) {
-  return WarpToCylinderWithKernel(BestKernel(), out, source, angle, progressWnd, progressSpan);
+  return WarpToCylinderWith(BestKernel(), out, source, angle, progressWnd, progressSpan);
 }
 
 int WarpFromCylinder(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
                      int progressSpan) {
-  return WarpFromCylinderWithKernel(BestKernel(), out, source, angle, progressWnd, progressSpan);
+  return WarpFromCylinderWith(BestKernel(), out, source, angle, progressWnd, progressSpan);
 }
 
 // ---- In-place forms --------------------------------------------------------
