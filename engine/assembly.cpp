@@ -349,6 +349,8 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   // first the messages of a block's rows, then the rows whose position was
   // sent are turned together, which writes each target row's part as one
   // run. A cancellation leaves the same rows turned as row by row.
+  // Every block writes across the whole new image.
+  MapBeforeSplitWrites(buffer.get(), bytes);
   const int base = progress->GetPos();
   for (int first = 0; first < h; first += kTurnBlockRows) {
     const int last = std::min(h, first + kTurnBlockRows);

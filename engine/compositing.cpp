@@ -291,6 +291,8 @@ int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, in
     const int last = std::min(layout.height, first + kComposeBlockRows);
     int end = first;
     while (end < last && progress.BeginUnit(end)) ++end;
+    MapBeforeSplitWrites(pixels + static_cast<std::size_t>(first) * rowBytes,
+                         static_cast<std::size_t>(end - first) * rowBytes);
     ParallelFor(first, end, grain, [&](long long begin, long long stop) {
       for (long long r = begin; r < stop; ++r) {
         compositor.ComposeRow(static_cast<int>(r), pixels + static_cast<std::size_t>(r) * rowBytes);

@@ -204,6 +204,18 @@ WorkerPool& Pool() {
 
 int EngineWorkerCount() { return Pool().Workers(); }
 
+void MapBeforeSplitWrites(void* data, std::size_t bytes) {
+  if (data == nullptr || bytes == 0) return;
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  volatile unsigned char* const begin = static_cast<volatile unsigned char*>(data);
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(data);
+  std::size_t offset = 0;
+  while (offset < bytes) {
+    begin[offset] = begin[offset];
+    offset = ((address + offset + kHugePage) & ~(kHugePage - 1)) - address;
+  }
+}
+
 void SetEngineWorkerCount(int count) { Pool().SetWorkers(count); }
 
 namespace worker_pool_detail {

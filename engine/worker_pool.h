@@ -12,6 +12,7 @@
 // engine is unloaded or the process ends; they sleep between jobs.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -22,6 +23,16 @@ int EngineWorkerCount();
 // restores the default of min(hardware threads, 4). For tests and
 // benchmarks; call it between stitches, not from inside split work.
 void SetEngineWorkerCount(int count);
+
+// Maps the pages of a buffer that split work is about to write for the first
+// time, on the calling thread: one byte in every 2 MiB is rewritten with its
+// own value. The kernel clears a whole huge page for each thread that faults
+// on it before it sees that another thread got there first, so workers that
+// write neighbouring parts of fresh memory would clear the same huge page
+// several times over. Small pages (outside huge-page blocks) are left to the
+// workers, which fault them in parallel. Call it only while no other thread
+// writes the buffer.
+void MapBeforeSplitWrites(void* data, std::size_t bytes);
 
 namespace worker_pool_detail {
 using ChunkFunction = void (*)(void* context, long long begin, long long end);
