@@ -148,9 +148,21 @@ void BM_MemcpyOutputFresh(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpyOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyOutputFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompositePair)->ArgNames({"balance", "workers"})->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StitchPairPlaced)->ArgNames({"balance", "workers"})->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StitchPairSearch)->ArgNames({"balance", "workers"})->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositePair)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StitchPairPlaced)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StitchPairSearch)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CompositePairReference)
     ->ArgName("balance")
     ->Arg(0)

@@ -38,10 +38,11 @@ constexpr int kTurnBlockRows = 128;
 constexpr int kTurnGrainColumns = 64;
 
 // Turns source rows [first, end), source columns [columnBegin, columnEnd), of
-// image into turned, the new image of image.height x image.width pixels: counter-clockwise, source pixel (row i,
-// column j) goes to row w - 1 - j, column i; clockwise, to row j, column
-// h - 1 - i. Walks the source columns and writes each one's pixels of these
-// rows as one run of a target row, reading the block's rows side by side.
+// image into turned, the new image of image.height x image.width pixels:
+// counter-clockwise, source pixel (row i, column j) goes to row w - 1 - j,
+// column i; clockwise, to row j, column h - 1 - i. Walks the source columns
+// and writes each one's pixels of these rows as one run of a target row,
+// reading the block's rows side by side.
 //
 // Within a run, pixels are moved as 4 bytes, the fourth being the next
 // pixel's first byte in both source and target, and the run is written in
@@ -348,8 +349,9 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   // every pixel to another row of the new image, so the rows go in blocks:
   // first the messages of a block's rows, then the rows whose position was
   // sent are turned together, which writes each target row's part as one
-  // run. A cancellation leaves the same rows turned as row by row.
-  // Every block writes across the whole new image.
+  // run. A cancellation leaves the same rows turned as row by row. Each
+  // block's columns are split over the workers; as every block writes across
+  // the whole new image, its pages are mapped once beforehand.
   MapBeforeSplitWrites(buffer.get(), bytes);
   const int base = progress->GetPos();
   for (int first = 0; first < h; first += kTurnBlockRows) {
@@ -363,7 +365,6 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
       }
       progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (end + 1) / h));
     }
-    // The block's source columns are split over the workers.
     ParallelFor(0, w, kTurnGrainColumns, [&](long long columnBegin, long long columnEnd) {
       TurnRows(*image, first, end, static_cast<int>(columnBegin), static_cast<int>(columnEnd),
                counterClockwise, buffer.get());

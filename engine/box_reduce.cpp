@@ -113,7 +113,8 @@ bool ReduceRows(const unsigned char* source, int width, int height, int channels
   // Rows per chunk: about as many source bytes as a few rows of a photograph.
   const long long sourceBytesPerRow =
       rowBytes * ((static_cast<long long>(height) + newHeight - 1) / newHeight);
-  const long long grain = std::max<long long>(1, (1LL << 16) / std::max<long long>(1, sourceBytesPerRow));
+  const long long grain =
+      std::max<long long>(1, (1LL << 16) / std::max<long long>(1, sourceBytesPerRow));
   ParallelFor(0, newHeight, grain, [&](long long first, long long end) {
     ColumnSum sums[kStackColumnSums];
     ReduceRowRange(source, width, height, channels, newWidth, newHeight, divide, target,

@@ -472,7 +472,8 @@ void ProduceAll(const Geometry& geometry, KernelVariant kernel, const RgbImage& 
   const int width = out->width;
   ProgressSteps progress(progressWnd, progressSpan, width);
   // Every block writes across all rows of the new image.
-  MapBeforeSplitWrites(out->pixels, static_cast<std::size_t>(out->width) * out->height * kBytesPerPixel);
+  MapBeforeSplitWrites(out->pixels,
+                       static_cast<std::size_t>(out->width) * out->height * kBytesPerPixel);
   for (int u0 = 0; u0 < width; u0 += kBlockColumns) {
     const int n = std::min(kBlockColumns, width - u0);
     int ready = 0;

@@ -88,7 +88,8 @@ class WorkerPool {
       // Every chunk has finished: only now may the caller's context (often on
       // its stack) go away. A worker that wakes late finds nothing left to
       // claim under this job's tag and never touches the context.
-      for (int round = 0; round < kSpinRounds && m_doneAtomic.load(std::memory_order_acquire) < job.chunks; ++round) {
+      for (int round = 0; round < kSpinRounds; ++round) {
+        if (m_doneAtomic.load(std::memory_order_acquire) == job.chunks) break;
         Pause();
       }
       std::unique_lock<std::mutex> lock(m_mutex);
@@ -135,7 +136,9 @@ class WorkerPool {
         }
         lock.lock();
       }
-      m_wake.wait(lock, [&] { return m_stop || m_generation.load(std::memory_order_relaxed) != seen; });
+      m_wake.wait(lock, [&] {
+        return m_stop || m_generation.load(std::memory_order_relaxed) != seen;
+      });
       if (m_stop) return;
       seen = m_generation.load(std::memory_order_relaxed);
       const Job job = m_job;

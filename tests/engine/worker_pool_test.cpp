@@ -87,7 +87,8 @@ TEST(WorkerPoolTest, ChunksCoverTheRangeOnceInContiguousPieces) {
     SCOPED_TRACE(testing::Message() << c.workers << " workers, [" << c.begin << ", " << c.end
                                     << "), grain " << c.grain);
     const Workers workers(c.workers);
-    std::vector<std::atomic<int>> visits(static_cast<std::size_t>(std::max<long long>(0, c.end - c.begin)));
+    std::vector<std::atomic<int>> visits(
+        static_cast<std::size_t>(std::max<long long>(0, c.end - c.begin)));
     std::vector<std::pair<long long, long long>> chunks(32);
     std::atomic<int> count{0};
     ParallelFor(c.begin, c.end, c.grain, [&](long long first, long long last) {
