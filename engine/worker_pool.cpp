@@ -18,10 +18,11 @@ constexpr int kMaxDefaultWorkers = 4;
 // on a busy machine is the difference between a faster and a slower split.
 constexpr int kChunksPerWorker = 4;
 
-// Rounds of polling before a thread goes to sleep: the engine's jobs follow
-// each other closely (one per block of rows), and a wake-up from sleep costs
-// more than a job's worth of polling.
-constexpr int kSpinRounds = 4000;
+// Rounds of polling (some tens of microseconds) before a thread goes to
+// sleep: the engine's jobs follow each other closely (one per block of rows),
+// and a wake-up from sleep costs more than that. Longer polling takes time
+// from the calling thread when the machine is busy.
+constexpr int kSpinRounds = 200;
 
 // Set on the pool's own threads, so that split work that splits again runs
 // inline instead of waiting for itself.

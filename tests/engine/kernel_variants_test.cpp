@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "engine/blend_kernels.h"
 #include "engine/compositing.h"
 #include "engine/kernels.h"
+
+// Variants print by name in test output.
+void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
 
 namespace {
 
