@@ -19,7 +19,7 @@
 #include "engine/kernels.h"
 
 // Variants print by name in test output.
-void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
+static void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
 
 namespace {
 

@@ -27,7 +27,7 @@ void PrintTo(const Received& r, std::ostream* os) {
 }  // namespace testing_progress
 
 // Variants print by name in test output.
-void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
+static void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
 
 namespace {
 
