@@ -1,5 +1,7 @@
 #include "apps/decode_ahead.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -95,11 +97,23 @@ void DecodeAhead::Schedule(const std::vector<std::string>& paths, const LoadOpti
     }
     // Workers start with the first files; no more than there are files to
     // decode at once.
+    // They run with every signal blocked: an interrupt or a stop request is
+    // the main thread's to take.
     const int wanted = std::min<int>(m_workerCount, m_lookAhead);
-    while (static_cast<int>(m_workers.size()) < wanted &&
-           static_cast<int>(m_workers.size()) < static_cast<int>(m_queue.size())) {
-      m_workers.emplace_back([this] { Work(); });
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+      while (static_cast<int>(m_workers.size()) < wanted &&
+             static_cast<int>(m_workers.size()) < static_cast<int>(m_queue.size())) {
+        m_workers.emplace_back([this] { Work(); });
+      }
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   m_workAvailable.notify_all();
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/bench_workers.h"
 #include "engine/compositing.h"
 #include "engine/compositing_reference.h"
 #include "engine/memory.h"
@@ -59,6 +60,7 @@ void Check(benchmark::State& state, int code, const RgbImage& out) {
 }
 
 void BM_StitchPairSearch(benchmark::State& state) {
+  const BenchWorkers workers(state, 1);
   const Pair& pair = BigPair();
   MatchParams params;
   InitMatchParams(&params);
@@ -73,6 +75,7 @@ void BM_StitchPairSearch(benchmark::State& state) {
 }
 
 void BM_StitchPairPlaced(benchmark::State& state) {
+  const BenchWorkers workers(state, 1);
   const Pair& pair = BigPair();
   MatchParams params;
   InitMatchParams(&params);
@@ -104,7 +107,10 @@ void RunComposite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<long long>(state.iterations()) * kOutBytes);
 }
 
-void BM_CompositePair(benchmark::State& state) { RunComposite<CompositePair>(state); }
+void BM_CompositePair(benchmark::State& state) {
+  const BenchWorkers workers(state, 1);
+  RunComposite<CompositePair>(state);
+}
 void BM_CompositePairReference(benchmark::State& state) {
   RunComposite<CompositePairReference>(state);
 }
@@ -142,9 +148,21 @@ void BM_MemcpyOutputFresh(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpyOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyOutputFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompositePair)->ArgName("balance")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StitchPairPlaced)->ArgName("balance")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StitchPairSearch)->ArgName("balance")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositePair)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StitchPairPlaced)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_StitchPairSearch)
+    ->ArgNames({"balance", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CompositePairReference)
     ->ArgName("balance")
     ->Arg(0)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench/bench_workers.h"
 #include "engine/projection.h"
 #include "engine/projection_kernels.h"
 #include "engine/projection_reference.h"
@@ -70,12 +71,14 @@ void RunWarp(benchmark::State& state, Warp warp, Warp reference) {
 }
 
 void BM_WarpToCylinder(benchmark::State& state) {
+  const BenchWorkers workers(state, 2);
   RunWarp(state, WarpToCylinder, WarpToCylinderReference);
 }
 void BM_WarpToCylinderReference(benchmark::State& state) {
   RunWarp(state, WarpToCylinderReference, WarpToCylinderReference);
 }
 void BM_WarpFromCylinder(benchmark::State& state) {
+  const BenchWorkers workers(state, 2);
   RunWarp(state, WarpFromCylinder, WarpFromCylinderReference);
 }
 void BM_WarpFromCylinderReference(benchmark::State& state) {
@@ -87,7 +90,7 @@ void BM_WarpToCylinderPortable(benchmark::State& state) {
   RunWarp(
       state,
       [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpToCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+        return WarpToCylinderWith(KernelVariant::kPortable, out, source, angle, wnd, span);
       },
       WarpToCylinderReference);
 }
@@ -95,21 +98,28 @@ void BM_WarpFromCylinderPortable(benchmark::State& state) {
   RunWarp(
       state,
       [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpFromCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
+        return WarpFromCylinderWith(KernelVariant::kPortable, out, source, angle, wnd, span);
       },
       WarpFromCylinderReference);
 }
 
 }  // namespace
 
-BENCHMARK(BM_WarpToCylinder)->Args({1600, 1200})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarpToCylinder)
+    ->Args({1600, 1200, 1})
+    ->Args({1600, 1200, 2})
+    ->Args({6000, 4000, 1})
+    ->Args({6000, 4000, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpToCylinderReference)
     ->Args({1600, 1200})
     ->Args({6000, 4000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpFromCylinder)
-    ->Args({1600, 1200})
-    ->Args({6000, 4000})
+    ->Args({1600, 1200, 1})
+    ->Args({1600, 1200, 2})
+    ->Args({6000, 4000, 1})
+    ->Args({6000, 4000, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WarpFromCylinderReference)
     ->Args({1600, 1200})

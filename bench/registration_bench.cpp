@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "bench/bench_workers.h"
 #include "engine/registration.h"
 #include "engine/registration_reference.h"
 #include "tests/support/test_images.h"
@@ -53,7 +54,10 @@ void RunFindOverlap(benchmark::State& state) {
   }
 }
 
-void BM_FindOverlap(benchmark::State& state) { RunFindOverlap<FindOverlap>(state); }
+void BM_FindOverlap(benchmark::State& state) {
+  const BenchWorkers workers(state, 2);
+  RunFindOverlap<FindOverlap>(state);
+}
 void BM_FindOverlapReference(benchmark::State& state) { RunFindOverlap<FindOverlapReference>(state); }
 
 template <unsigned char* (*Reduce)(int, int, const unsigned char*, int, int, int)>
@@ -74,7 +78,12 @@ void BM_ReduceImageReference(benchmark::State& state) { RunReduce<ReduceImageRef
 
 }  // namespace
 
-BENCHMARK(BM_FindOverlap)->Args({1600, 1200})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindOverlap)
+    ->Args({1600, 1200, 1})
+    ->Args({1600, 1200, 2})
+    ->Args({6000, 4000, 1})
+    ->Args({6000, 4000, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindOverlapReference)
     ->Args({1600, 1200})
     ->Args({6000, 4000})

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_workers.h"
 #include "engine/rotate_reference.h"
 #include "engine/stitch_grid.h"
 #include "tests/support/test_images.h"
@@ -46,7 +47,10 @@ void RunTurn(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2LL * image->byteSize);
 }
 
-void BM_RotateQuarterTurn(benchmark::State& state) { RunTurn<RotateQuarterTurn>(state); }
+void BM_RotateQuarterTurn(benchmark::State& state) {
+  const BenchWorkers workers(state, 2);
+  RunTurn<RotateQuarterTurn>(state);
+}
 void BM_RotateQuarterTurnReference(benchmark::State& state) {
   RunTurn<RotateQuarterTurnReference>(state);
 }
@@ -88,7 +92,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_RotateQuarterTurn)->Apply(Sizes);
+BENCHMARK(BM_RotateQuarterTurn)
+    ->ArgNames({"width", "height", "workers"})
+    ->ArgsProduct({{1600, 6000}, {1200, 4000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateQuarterTurnReference)->Apply(Sizes);
 BENCHMARK(BM_RotateMemcpyFloor)->Apply(Sizes);
 BENCHMARK(BM_RotateFreshMemcpyFloor)->Apply(Sizes);

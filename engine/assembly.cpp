@@ -28,6 +28,7 @@
 #include "engine/stage_clock.h"
 #include "engine/stitch_grid.h"
 #include "engine/stitch_pair.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -40,20 +41,25 @@ StitchEconomies& Economies() {
 
 // Source rows turned together by RotateQuarterTurn.
 constexpr int kTurnBlockRows = 128;
+// Fewest source columns of a block worth handing to another worker.
+constexpr int kTurnGrainColumns = 64;
 
-// Turns source rows [first, end) of image into turned, the new image of
-// image.height x image.width pixels: counter-clockwise, source pixel (row i,
-// column j) goes to row w - 1 - j, column i; clockwise, to row j, column
-// h - 1 - i. Walks the source columns and writes each one's pixels of these
-// rows as one run of a target row, reading the block's rows side by side.
+// Turns source rows [first, end), source columns [columnBegin, columnEnd), of
+// image into turned, the new image of image.height x image.width pixels:
+// counter-clockwise, source pixel (row i, column j) goes to row w - 1 - j,
+// column i; clockwise, to row j, column h - 1 - i. Walks the source columns
+// and writes each one's pixels of these rows as one run of a target row,
+// reading the block's rows side by side.
 //
 // Within a run, pixels are moved as 4 bytes, the fourth being the next
 // pixel's first byte in both source and target, and the run is written in
 // increasing addresses so that the next pixel then overwrites that byte. The
 // pixel written last in a run and the pixels of the last source column move
-// as 3 bytes, so nothing outside the run or the source is touched.
-void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
-              unsigned char* turned) {
+// as 3 bytes, so nothing outside the run or the source is touched: each
+// source column writes only its own run, and ranges of columns can be turned
+// on different threads.
+void TurnRows(const RgbImage& image, int first, int end, int columnBegin, int columnEnd,
+              bool counterClockwise, unsigned char* turned) {
   const int w = image.width;
   const int h = image.height;
   const std::size_t sourceStride = 3 * static_cast<std::size_t>(w);
@@ -61,7 +67,7 @@ void TurnRows(const RgbImage& image, int first, int end, bool counterClockwise,
   const unsigned char* rows = image.pixels + first * sourceStride;
   const int count = end - first;
   if (count <= 0) return;
-  for (int j = 0; j < w; ++j) {
+  for (int j = columnBegin; j < columnEnd; ++j) {
     const unsigned char* source = rows + 3 * static_cast<std::size_t>(j);
     if (counterClockwise) {
       // Source row first + k goes to column first + k.
@@ -476,7 +482,10 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
   // every pixel to another row of the new image, so the rows go in blocks:
   // first the messages of a block's rows, then the rows whose position was
   // sent are turned together, which writes each target row's part as one
-  // run. A cancellation leaves the same rows turned as row by row.
+  // run. A cancellation leaves the same rows turned as row by row. Each
+  // block's columns are split over the workers; as every block writes across
+  // the whole new image, its pages are mapped once beforehand.
+  MapBeforeSplitWrites(turned->pixels, turned->byteSize);
   const int base = progress->GetPos();
   for (int first = 0; first < h; first += kTurnBlockRows) {
     const int last = std::min(h, first + kTurnBlockRows);
@@ -489,7 +498,10 @@ bool RotateQuarterTurn(RgbImage* image, bool counterClockwise, StitchProgress* p
       }
       progress->SetPos(base + static_cast<int>(static_cast<long long>(kStepSpan) * (end + 1) / h));
     }
-    TurnRows(*image, first, end, counterClockwise, turned->pixels);
+    ParallelFor(0, w, kTurnGrainColumns, [&](long long columnBegin, long long columnEnd) {
+      TurnRows(*image, first, end, static_cast<int>(columnBegin), static_cast<int>(columnEnd),
+               counterClockwise, turned->pixels);
+    });
     if (cancelled) break;
   }
   DiscardPixels(image);

@@ -76,13 +76,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapPixelsVbmi(
 using MapFunction = void (*)(unsigned char*, const unsigned char*, long long, const unsigned char*,
                              const unsigned char*, const unsigned char*);
 
-MapFunction ChooseMap() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi")) {
-    return MapPixelsVbmi;
-  }
-  return MapPixelsPortable;
+MapFunction MapFor(KernelVariant variant) {
+  return variant == KernelVariant::kAvx512Vbmi ? MapPixelsVbmi : MapPixelsPortable;
 }
 
 // Blend with AVX2: four bytes at a time widened to doubles. The operations
@@ -114,10 +109,8 @@ __attribute__((target("avx2"))) void BlendBytesAvx2(unsigned char* out, const un
 using BlendFunction = void (*)(unsigned char*, const unsigned char*, const unsigned char*,
                                const double*, int);
 
-BlendFunction ChooseBlend() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return BlendBytesAvx2;
-  return BlendBytesPortable;
+BlendFunction BlendFor(KernelVariant variant) {
+  return variant == KernelVariant::kAvx2 ? BlendBytesAvx2 : BlendBytesPortable;
 }
 
 }  // namespace
@@ -135,10 +128,16 @@ void MapPixelsPortable(unsigned char* dst, const unsigned char* src, long long p
   }
 }
 
+void MapPixelsWith(KernelVariant variant, unsigned char* dst, const unsigned char* src,
+                   long long pixels, const unsigned char* table0, const unsigned char* table1,
+                   const unsigned char* table2) {
+  if (pixels > 0) MapFor(variant)(dst, src, pixels, table0, table1, table2);
+}
+
 void MapPixels(unsigned char* dst, const unsigned char* src, long long pixels,
                const unsigned char* table0, const unsigned char* table1,
                const unsigned char* table2) {
-  static const MapFunction map = ChooseMap();
+  static const MapFunction map = MapFor(BestSupportedVariant(kMapPixelsVariants));
   if (pixels > 0) map(dst, src, pixels, table0, table1, table2);
 }
 
@@ -150,8 +149,13 @@ void BlendBytesPortable(unsigned char* out, const unsigned char* a, const unsign
   }
 }
 
+void BlendBytesWith(KernelVariant variant, unsigned char* out, const unsigned char* a,
+                    const unsigned char* b, const double* weight, int n) {
+  if (n > 0) BlendFor(variant)(out, a, b, weight, n);
+}
+
 void BlendBytes(unsigned char* out, const unsigned char* a, const unsigned char* b,
                 const double* weight, int n) {
-  static const BlendFunction blend = ChooseBlend();
+  static const BlendFunction blend = BlendFor(BestSupportedVariant(kBlendBytesVariants));
   if (n > 0) blend(out, a, b, weight, n);
 }

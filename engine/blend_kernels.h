@@ -7,6 +7,14 @@
 // the same order in every lane, without fused multiply-add).
 #pragma once
 
+#include "engine/kernel_variants.h"
+
+// The variants of each family (kernel_variants.h), plainest first.
+inline constexpr KernelVariant kMapPixelsVariants[] = {KernelVariant::kPortable,
+                                                       KernelVariant::kAvx512Vbmi};
+inline constexpr KernelVariant kBlendBytesVariants[] = {KernelVariant::kPortable,
+                                                        KernelVariant::kAvx2};
+
 // dst[3i + k] = table_k[src[3i + k]] for i < pixels and k = 0, 1, 2. dst may
 // equal src (in place); otherwise the two must not overlap.
 void MapPixels(unsigned char* dst, const unsigned char* src, long long pixels,
@@ -15,6 +23,11 @@ void MapPixels(unsigned char* dst, const unsigned char* src, long long pixels,
 void MapPixelsPortable(unsigned char* dst, const unsigned char* src, long long pixels,
                        const unsigned char* table0, const unsigned char* table1,
                        const unsigned char* table2);
+// MapPixels with a chosen variant, which this processor must support; a
+// variant the family does not have runs the portable one.
+void MapPixelsWith(KernelVariant variant, unsigned char* dst, const unsigned char* src,
+                   long long pixels, const unsigned char* table0, const unsigned char* table1,
+                   const unsigned char* table2);
 
 // out[k] = the double a[k] + (b[k] - a[k]) x weight[k], truncated toward zero,
 // for k < n. With weights in 0 .. 1 the result lies between a[k] and b[k].
@@ -22,3 +35,6 @@ void BlendBytes(unsigned char* out, const unsigned char* a, const unsigned char*
                 const double* weight, int n);
 void BlendBytesPortable(unsigned char* out, const unsigned char* a, const unsigned char* b,
                         const double* weight, int n);
+// BlendBytes with a chosen variant, as MapPixelsWith.
+void BlendBytesWith(KernelVariant variant, unsigned char* out, const unsigned char* a,
+                    const unsigned char* b, const double* weight, int n);

@@ -1,10 +1,12 @@
 #include "engine/box_reduce.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/kernels.h"
 #include "engine/memory.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -37,59 +39,89 @@ struct PlainDivider {
   std::uint64_t operator()(std::uint64_t sum) const { return sum / area; }
 };
 
-// Sums every byte column of the boxes of one output row first (one
+// Sums every byte column of a run of boxes of one output row first (one
 // contiguous, vectorisable pass per source row), then adds up the box widths
 // of those column sums. Integer sums make the order irrelevant, so this gives
-// exactly the per-box average.
+// exactly the per-box average. Output rows [rowBegin, rowEnd) are made, each
+// in pieces of whole boxes whose columns fit the `capacity` sums of scratch.
+template <class ColumnSum, class Divider>
+void ReduceRowRange(const unsigned char* source, int width, int height, int channels, int newWidth,
+                    int newHeight, const Divider& divide, unsigned char* target, int rowBegin,
+                    int rowEnd, ColumnSum* scratch, long long capacity) {
+  const long long rowBytes = static_cast<long long>(width) * channels;
+  const int boxWidth = (width + newWidth - 1) / newWidth;
+  const int boxHeight = (height + newHeight - 1) / newHeight;
+  // Box i starts at column (i x width) / newWidth.
+  auto firstColumnOf = [&](long long i) { return i * width / newWidth; };
+  for (int j = rowBegin; j < rowEnd; ++j) {
+    const long long firstRow = static_cast<long long>(j) * height / newHeight;
+    unsigned char* out = target + static_cast<long long>(j) * newWidth * channels;
+    for (int i0 = 0; i0 < newWidth;) {
+      // The boxes [i0, i1) whose columns fit the scratch sums (at least one).
+      const long long pieceColumn = firstColumnOf(i0);
+      int i1 = i0 + 1;
+      while (i1 < newWidth &&
+             (firstColumnOf(i1) + boxWidth - pieceColumn) * channels <= capacity) {
+        ++i1;
+      }
+      const long long pieceBytes =
+          std::min<long long>(rowBytes, (firstColumnOf(i1 - 1) + boxWidth) * channels) -
+          pieceColumn * channels;
+      std::memset(scratch, 0, static_cast<std::size_t>(pieceBytes) * sizeof(ColumnSum));
+      for (int r = 0; r < boxHeight; ++r) {
+        AccumulateBytes(scratch, source + (firstRow + r) * rowBytes + pieceColumn * channels,
+                        static_cast<int>(pieceBytes));
+      }
+      for (int i = i0; i < i1; ++i) {
+        const ColumnSum* box = scratch + (firstColumnOf(i) - pieceColumn) * channels;
+        if (channels == 1) {
+          std::uint64_t sum = 0;
+          for (int k = 0; k < boxWidth; ++k) sum += box[k];
+          *out++ = static_cast<unsigned char>(divide(sum));
+        } else {
+          for (int c = 0; c < channels; ++c) {
+            std::uint64_t sum = 0;
+            for (int k = 0; k < boxWidth; ++k) sum += box[k * channels + c];
+            *out++ = static_cast<unsigned char>(divide(sum));
+          }
+        }
+      }
+      i0 = i1;
+    }
+  }
+}
+
+// Column sums that fit on a worker's stack: the output rows are split over
+// the workers, each summing its rows in pieces of this many bytes.
+constexpr long long kStackColumnSums = 8192;
+
 template <class ColumnSum, class Divider>
 bool ReduceRows(const unsigned char* source, int width, int height, int channels, int newWidth,
                 int newHeight, const Divider& divide, unsigned char* target) {
   const long long rowBytes = static_cast<long long>(width) * channels;
-  const int boxWidth = (width + newWidth - 1) / newWidth;
-  const int boxHeight = (height + newHeight - 1) / newHeight;
-
   FreePtr<ColumnSum> columnSums(static_cast<ColumnSum*>(
       EngineMalloc(EngineBuffer::RowBuffer, static_cast<std::size_t>(rowBytes) * sizeof(ColumnSum))));
   if (!columnSums) return false;
-  ColumnSum* sums = columnSums.get();
 
-  unsigned char* out = target;
-  for (int j = 0; j < newHeight; ++j) {
-    const long long firstRow = static_cast<long long>(j) * height / newHeight;
-    std::memset(sums, 0, static_cast<std::size_t>(rowBytes) * sizeof(ColumnSum));
-    for (int r = 0; r < boxHeight; ++r) {
-      AccumulateBytes(sums, source + (firstRow + r) * rowBytes, static_cast<int>(rowBytes));
-    }
-    // Box i starts at column (i x width) / newWidth, stepped along as a
-    // whole part and a remainder instead of dividing for every pixel.
-    const long long stepWhole = width / newWidth;
-    const long long stepRest = width % newWidth;
-    long long firstColumn = 0;
-    long long rest = 0;
-    for (int i = 0; i < newWidth; ++i) {
-      const ColumnSum* box = sums + firstColumn * channels;
-      if (channels == 1) {
-        std::uint64_t sum = 0;
-        for (int k = 0; k < boxWidth; ++k) sum += box[k];
-        *out++ = static_cast<unsigned char>(divide(sum));
-      } else {
-        for (int c = 0; c < channels; ++c) {
-          std::uint64_t sum = 0;
-          for (int k = 0; k < boxWidth; ++k) sum += box[k * channels + c];
-          *out++ = static_cast<unsigned char>(divide(sum));
-        }
-      }
-      firstColumn += stepWhole;
-      rest += stepRest;
-      if (rest >= newWidth) {
-        rest -= newWidth;
-        ++firstColumn;
-      }
-    }
+  const long long boxBytes = static_cast<long long>((width + newWidth - 1) / newWidth) * channels;
+  if (boxBytes > kStackColumnSums) {
+    // Boxes wider than the stack's sums: one thread over the whole row.
+    ReduceRowRange(source, width, height, channels, newWidth, newHeight, divide, target, 0,
+                   newHeight, columnSums.get(), rowBytes);
+    return true;
   }
+  // Rows per chunk: about as many source bytes as a few rows of a photograph.
+  const long long sourceBytesPerRow =
+      rowBytes * ((static_cast<long long>(height) + newHeight - 1) / newHeight);
+  const long long grain =
+      std::max<long long>(1, (1LL << 16) / std::max<long long>(1, sourceBytesPerRow));
+  ParallelFor(0, newHeight, grain, [&](long long first, long long end) {
+    ColumnSum sums[kStackColumnSums];
+    ReduceRowRange(source, width, height, channels, newWidth, newHeight, divide, target,
+                   static_cast<int>(first), static_cast<int>(end), sums, kStackColumnSums);
+  });
   return true;
 }
-
 
 template <class Divider>
 bool ReduceWithDivider(const unsigned char* source, int width, int height, int channels,

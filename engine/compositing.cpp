@@ -17,6 +17,7 @@
 #include "engine/memory.h"
 #include "engine/progress.h"
 #include "engine/stage_clock.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -86,12 +87,23 @@ int PlanLayout(const RgbImage& A, const RgbImage& B, int dy, int ov, int band, i
   return kStitchOk;
 }
 
+// Band pixels blended per piece; two pieces of working bytes live on the
+// stack of each thread that composes rows.
+constexpr int kBandPiece = 512;
+
+// Output rows whose progress messages are sent before they are composed
+// together (split over the engine's workers).
+constexpr int kComposeBlockRows = 64;
+
 class Compositor {
  public:
   Compositor(const RgbImage& A, const RgbImage& B, const Layout& layout, int dy, int ov)
       : m_a(A), m_b(B), m_layout(layout), m_dy(dy), m_ov(ov) {}
 
-  // Takes the working rows and the weights; false when memory is short.
+  // Takes the composition's two working rows; false when memory is short.
+  // They are the composition's documented working storage, so a short heap
+  // fails it here; the band itself is staged in small pieces on the stack of
+  // each thread that composes rows.
   bool Prepare() {
     m_rowA.reset(static_cast<unsigned char*>(
         EngineMalloc(EngineBuffer::RowBuffer, static_cast<std::size_t>(m_a.width) * 3)));
@@ -145,7 +157,8 @@ class Compositor {
     Span(out + static_cast<std::size_t>(l.bStart) * 3, rowB, l.bFrom, l.width - l.bStart, m_lutB);
 
     // The band, from A's columns aColumns.. and B's columns bandFromB.. as
-    // they stand after the tables.
+    // they stand after the tables, in pieces small enough for the stack: rows
+    // are composed on several threads at once, so no working row is shared.
     // Columns a placement with a gap leaves between A and B are black.
     if (l.bStart > l.aColumns + l.band) {
       std::memset(out + static_cast<std::size_t>(l.aColumns + l.band) * 3, 0,
@@ -157,9 +170,15 @@ class Compositor {
       std::memset(out + static_cast<std::size_t>(l.aColumns) * 3, 0, static_cast<std::size_t>(l.band) * 3);
       return;
     }
-    const unsigned char* a = BandSource(rowA, l.aColumns, m_lutA, m_rowA.get());
-    const unsigned char* b = BandSource(rowB, l.bandFromB, m_lutB, m_rowB.get());
-    BlendBytes(out + static_cast<std::size_t>(l.aColumns) * 3, a, b, m_weights.get(), 3 * l.band);
+    unsigned char workA[3 * kBandPiece];
+    unsigned char workB[3 * kBandPiece];
+    for (int i = 0; i < l.band; i += kBandPiece) {
+      const int count = std::min(kBandPiece, l.band - i);
+      const unsigned char* a = BandSource(rowA, l.aColumns + i, count, m_lutA, workA);
+      const unsigned char* b = BandSource(rowB, l.bandFromB + i, count, m_lutB, workB);
+      BlendBytes(out + static_cast<std::size_t>(l.aColumns + i) * 3, a, b, m_weights.get() + 3 * i,
+                 3 * count);
+    }
   }
 
  private:
@@ -198,20 +217,20 @@ class Compositor {
     for (int i = 0; i < count; ++i) std::memcpy(out + 3 * i, pixel, 3);
   }
 
-  // The band's bytes of one side: straight from the row when no table applies,
-  // otherwise mapped (or black filled) into the side's working row.
-  const unsigned char* BandSource(const unsigned char* row, int from,
-                                  const unsigned char* const* lut, unsigned char* work) const {
-    const int band = m_layout.band;
+  // `count` band pixels of one side from the row's column `from`: straight
+  // from the row when no table applies, otherwise mapped (or black filled)
+  // into the piece's working bytes.
+  static const unsigned char* BandSource(const unsigned char* row, int from, int count,
+                                         const unsigned char* const* lut, unsigned char* work) {
     if (lut[0] == nullptr) {
       if (row != nullptr) return row + static_cast<std::size_t>(from) * 3;
-      std::memset(work, 0, static_cast<std::size_t>(band) * 3);
+      std::memset(work, 0, static_cast<std::size_t>(count) * 3);
       return work;
     }
     if (row != nullptr) {
-      MapPixels(work, row + static_cast<std::size_t>(from) * 3, band, lut[0], lut[1], lut[2]);
+      MapPixels(work, row + static_cast<std::size_t>(from) * 3, count, lut[0], lut[1], lut[2]);
     } else {
-      FillBlack(work, band, lut);
+      FillBlack(work, count, lut);
     }
     return work;
   }
@@ -275,16 +294,32 @@ int CompositePair(RgbImage* out, const RgbImage* left, const RgbImage* right, in
   if (balanceMode < kBalanceOff) compositor.PrepareBalance(adjustSide, balanceMode);
   if (!compositor.PrepareWeights()) return outOfMemory();
 
+  // Each output row is defined after its cancellation question and its
+  // progress position. The rows go in blocks: first the messages of a
+  // block's rows, then the rows whose position was sent are composed, split
+  // over the workers. A cancellation leaves the same rows composed, and the
+  // rest black, as row by row.
   ProgressSteps progress(progressWnd, progressSpan, layout.height);
   const std::size_t rowBytes = static_cast<std::size_t>(layout.width) * 3;
-  for (int r = 0; r < layout.height; ++r) {
-    if (!progress.BeginUnit(r)) {
+  // Rows per chunk of a block: narrow rows are cheap, so take more of them.
+  const long long grain = std::max<long long>(1, 4096 / std::max<std::size_t>(1, rowBytes));
+  for (int first = 0; first < layout.height; first += kComposeBlockRows) {
+    const int last = std::min(layout.height, first + kComposeBlockRows);
+    int end = first;
+    while (end < last && progress.BeginUnit(end)) ++end;
+    MapBeforeSplitWrites(pixels + static_cast<std::size_t>(first) * rowBytes,
+                         static_cast<std::size_t>(end - first) * rowBytes);
+    ParallelFor(first, end, grain, [&](long long begin, long long stop) {
+      for (long long r = begin; r < stop; ++r) {
+        compositor.ComposeRow(static_cast<int>(r), pixels + static_cast<std::size_t>(r) * rowBytes);
+      }
+    });
+    if (end < last) {
       // A cancelled composition leaves the rows it did not reach black.
-      const std::size_t done = static_cast<std::size_t>(r) * rowBytes;
+      const std::size_t done = static_cast<std::size_t>(end) * rowBytes;
       std::memset(pixels + done, 0, bytes - done);
       break;
     }
-    compositor.ComposeRow(r, pixels + static_cast<std::size_t>(r) * rowBytes);
   }
   return kStitchOk;
 }

@@ -50,10 +50,8 @@ __attribute__((target("avx2"))) std::uint64_t DotBytesAvx2(const unsigned char* 
 
 using DotFunction = std::uint64_t (*)(const unsigned char*, const unsigned char*, int);
 
-DotFunction ChooseDot() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return DotBytesAvx2;
-  return DotBytesPortable;
+DotFunction DotFor(KernelVariant variant) {
+  return variant == KernelVariant::kAvx2 ? DotBytesAvx2 : DotBytesPortable;
 }
 
 template <class Value>
@@ -86,8 +84,13 @@ std::uint64_t DotBytesPortable(const unsigned char* a, const unsigned char* b, i
   return total;
 }
 
+std::uint64_t DotBytesWith(KernelVariant variant, const unsigned char* a, const unsigned char* b,
+                           int n) {
+  return DotFor(variant)(a, b, n);
+}
+
 std::uint64_t DotBytes(const unsigned char* a, const unsigned char* b, int n) {
-  static const DotFunction dot = ChooseDot();
+  static const DotFunction dot = DotFor(BestSupportedVariant(kDotBytesVariants));
   return dot(a, b, n);
 }
 

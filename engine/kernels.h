@@ -6,12 +6,22 @@
 
 #include <cstdint>
 
+#include "engine/kernel_variants.h"
+
+// The variants of DotBytes (kernel_variants.h), plainest first.
+inline constexpr KernelVariant kDotBytesVariants[] = {KernelVariant::kPortable,
+                                                      KernelVariant::kAvx2};
+
 // Sum of a[k] x b[k] for k < n.
 std::uint64_t DotBytes(const unsigned char* a, const unsigned char* b, int n);
 
 // The same, without run-time instruction-set dispatch; the reference that the
 // dispatched variant is tested against.
 std::uint64_t DotBytesPortable(const unsigned char* a, const unsigned char* b, int n);
+// DotBytes with a chosen variant, which this processor must support; a
+// variant the family does not have runs the portable one.
+std::uint64_t DotBytesWith(KernelVariant variant, const unsigned char* a, const unsigned char* b,
+                           int n);
 
 // sums[k] += row[k] for k < n.
 void AccumulateBytes(std::uint16_t* sums, const unsigned char* row, int n);

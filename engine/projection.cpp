@@ -28,6 +28,7 @@
 #include "engine/progress.h"
 #include "engine/projection_kernels.h"
 #include "engine/stage_clock.h"
+#include "engine/worker_pool.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ namespace {
 // Columns per block: enough to make the row-wise passes worth while, few
 // enough that the bar never runs far ahead of the work.
 constexpr int kBlockColumns = 256;
+// Fewest output rows of a block worth handing to another worker.
+constexpr int kBlockGrainRows = 32;
 
 // Where the columns of one block sample the source: the horizontal half of
 // SampleBilinear's work and the column's vertical factor, computed once per
@@ -377,14 +380,13 @@ void SampleRowPortableAll(const RowJob& job, const RowPositions& row, unsigned c
 }
 
 template <class Geometry>
-RowKernels<Geometry> ChooseRowKernels(WarpKernel kernel) {
-  if (kernel == WarpKernel::Avx2) return {PositionRowAvx2<Geometry>, SampleRowAvx2};
+RowKernels<Geometry> ChooseRowKernels(KernelVariant kernel) {
+  if (kernel == KernelVariant::kAvx2) return {PositionRowAvx2<Geometry>, SampleRowAvx2};
   return {PositionRowPortableAll<Geometry>, SampleRowPortableAll};
 }
 
-WarpKernel BestKernel() {
-  static const WarpKernel best =
-      WarpKernelSupported(WarpKernel::Avx2) ? WarpKernel::Avx2 : WarpKernel::Portable;
+KernelVariant BestKernel() {
+  static const KernelVariant best = BestSupportedVariant(kWarpVariants);
   return best;
 }
 
@@ -406,6 +408,31 @@ void Prefetch(const RowJob& job, const RowPositions& row, unsigned char* outRow)
   __builtin_prefetch(outRow + job.n * kBytesPerPixel - 1, 1);
 }
 
+// Output rows [first, end) of a block whose columns start at outColumns.
+template <class Geometry>
+void ProduceRows(RowJob job, const RowKernels<Geometry>& kernels, unsigned char* outColumns,
+                 std::ptrdiff_t outStride, int first, int end) {
+  // The positions are found kAhead rows before they are sampled, so that the
+  // source and output lines of that row can be fetched in advance: the rows
+  // of a block lie a whole image row apart, out of reach of the processor's
+  // own prefetching.
+  constexpr int kAhead = 2;
+  RowPositions ahead[kAhead];
+  for (int v = first; v < std::min(first + kAhead, end); ++v) {
+    job.vc = v - job.hhd;
+    kernels.position(job, &ahead[(v - first) % kAhead]);
+  }
+  unsigned char* outRow = outColumns + static_cast<std::ptrdiff_t>(first) * outStride;
+  for (int v = first; v < end; ++v, outRow += outStride) {
+    RowPositions& row = ahead[(v - first) % kAhead];
+    kernels.sample(job, row, outRow);
+    if (v + kAhead >= end) continue;
+    job.vc = v + kAhead - job.hhd;
+    kernels.position(job, &row);
+    Prefetch(job, row, outRow + kAhead * outStride);
+  }
+}
+
 template <class Geometry>
 void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
                   const RgbImage& source, RgbImage* out, int u0, int n) {
@@ -425,26 +452,13 @@ void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
   job.sourceHeight = source.height;
   job.stride = static_cast<std::ptrdiff_t>(source.width) * kBytesPerPixel;
   const std::ptrdiff_t outStride = static_cast<std::ptrdiff_t>(out->width) * kBytesPerPixel;
-  unsigned char* outRow = out->pixels + static_cast<std::ptrdiff_t>(u0) * kBytesPerPixel;
-  // The positions are found kAhead rows before they are sampled, so that the
-  // source and output lines of that row can be fetched in advance: the rows
-  // of a block lie a whole image row apart, out of reach of the processor's
-  // own prefetching.
-  constexpr int kAhead = 2;
-  RowPositions ahead[kAhead];
-  const int height = out->height;
-  for (int v = 0; v < std::min(kAhead, height); ++v) {
-    job.vc = v - job.hhd;
-    kernels.position(job, &ahead[v]);
-  }
-  for (int v = 0; v < height; ++v, outRow += outStride) {
-    RowPositions& row = ahead[v % kAhead];
-    kernels.sample(job, row, outRow);
-    if (v + kAhead >= height) continue;
-    job.vc = v + kAhead - job.hhd;
-    kernels.position(job, &row);
-    Prefetch(job, row, outRow + kAhead * outStride);
-  }
+  unsigned char* outColumns = out->pixels + static_cast<std::ptrdiff_t>(u0) * kBytesPerPixel;
+  // The block's output rows are split over the workers; every row depends
+  // only on the block's column quantities and its own row number.
+  ParallelFor(0, out->height, kBlockGrainRows, [&](long long first, long long end) {
+    ProduceRows(job, kernels, outColumns, outStride, static_cast<int>(first),
+                static_cast<int>(end));
+  });
 }
 
 // Sends the progress messages of each block's columns, then produces the
@@ -452,11 +466,14 @@ void ProduceBlock(const Geometry& geometry, const RowKernels<Geometry>& kernels,
 // order, one for one: GETPOS once, then per column CHECKCANCEL and SETPOS,
 // ending at the first cancellation.
 template <class Geometry>
-void ProduceAll(const Geometry& geometry, WarpKernel kernel, const RgbImage& source, RgbImage* out,
+void ProduceAll(const Geometry& geometry, KernelVariant kernel, const RgbImage& source, RgbImage* out,
                 HWND progressWnd, int progressSpan) {
   const RowKernels<Geometry> kernels = ChooseRowKernels<Geometry>(kernel);
   const int width = out->width;
   ProgressSteps progress(progressWnd, progressSpan, width);
+  // Every block writes across all rows of the new image.
+  MapBeforeSplitWrites(out->pixels,
+                       static_cast<std::size_t>(out->width) * out->height * kBytesPerPixel);
   for (int u0 = 0; u0 < width; u0 += kBlockColumns) {
     const int n = std::min(kBlockColumns, width - u0);
     int ready = 0;
@@ -475,13 +492,7 @@ bool UsableSource(const RgbImage* out, const RgbImage* source) {
 
 }  // namespace
 
-bool WarpKernelSupported(WarpKernel kernel) {
-  if (kernel == WarpKernel::Portable) return true;
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-int WarpToCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* source, float angle,
+int WarpToCylinderWith(KernelVariant kernel, RgbImage* out, const RgbImage* source, float angle,
                              HWND progressWnd, int progressSpan) {
   const float half = angle * 0.5f;
   if (!(half > 0) || !std::isfinite(half) || !UsableSource(out, source)) return kWarpFailed;
@@ -502,7 +513,7 @@ int WarpToCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* s
   return height;
 }
 
-int WarpFromCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage* source,
+int WarpFromCylinderWith(KernelVariant kernel, RgbImage* out, const RgbImage* source,
                                float angle, HWND progressWnd, int progressSpan) {
   const float half = angle * 0.5f;
   if (!(half > 0) || !std::isfinite(half) || !UsableSource(out, source)) return kWarpFailed;
@@ -521,12 +532,12 @@ int WarpFromCylinderWithKernel(WarpKernel kernel, RgbImage* out, const RgbImage*
 
 int WarpToCylinder(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
                    int progressSpan) {
-  return WarpToCylinderWithKernel(BestKernel(), out, source, angle, progressWnd, progressSpan);
+  return WarpToCylinderWith(BestKernel(), out, source, angle, progressWnd, progressSpan);
 }
 
 int WarpFromCylinder(RgbImage* out, const RgbImage* source, float angle, HWND progressWnd,
                      int progressSpan) {
-  return WarpFromCylinderWithKernel(BestKernel(), out, source, angle, progressWnd, progressSpan);
+  return WarpFromCylinderWith(BestKernel(), out, source, angle, progressWnd, progressSpan);
 }
 
 // ---- In-place forms --------------------------------------------------------

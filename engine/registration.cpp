@@ -14,6 +14,7 @@
 #include "engine/kernels.h"
 #include "engine/memory.h"
 #include "engine/registration_search.h"
+#include "engine/worker_pool.h"
 #include "platform/exception.h"
 
 using namespace registration_detail;
@@ -21,6 +22,9 @@ using namespace registration_detail;
 namespace {
 
 constexpr int kGreen = 1;
+
+// Fewest rows worth handing to another worker when extracting a plane.
+constexpr int kExtractGrainRows = 64;
 
 // One channel of an image, one byte per pixel, rows without padding.
 struct Plane {
@@ -40,8 +44,12 @@ Plane ExtractGreen(const RgbImage& image) {
   if (!plane.data) return plane;
   plane.width = image.width;
   plane.height = image.height;
-  ExtractChannel(plane.data.get(), image.pixels,
-                 static_cast<long long>(image.width) * image.height, kGreen);
+  // Rows in contiguous runs, split over the workers.
+  const long long width = image.width;
+  ParallelFor(0, image.height, kExtractGrainRows, [&](long long first, long long end) {
+    ExtractChannel(plane.data.get() + first * width, image.pixels + first * width * 3,
+                   (end - first) * width, kGreen);
+  });
   return plane;
 }
 
@@ -128,6 +136,9 @@ std::uint64_t Products(const unsigned char* a, const unsigned char* b, int colum
 // are those of scanning candidate by candidate.
 constexpr long long kChunkCandidates = 4096;
 
+// Fewest rows whose sums are worth handing to another worker.
+constexpr int kRowSumsGrain = 64;
+
 struct CandidateSums {
   std::uint64_t sumA, sqA, sumB, sqB, products;
 };
@@ -191,12 +202,19 @@ class WindowSearch {
   void UpdateRowSums(int cx, bool first) {
     const int ow = OverlapWidth(cx);
     if (first) {
-      for (int i = 0; i < m_bands.nA; ++i) {
-        RowSums(m_a.Row(m_bands.rowA0 + i) + cx, ow, m_sx, &m_stats.sumA.get()[i], &m_stats.sqA.get()[i]);
-      }
-      for (int i = 0; i < m_bands.nB; ++i) {
-        RowSums(m_b.Row(m_bands.rowB0 + i), ow, m_sx, &m_stats.sumB.get()[i], &m_stats.sqB.get()[i]);
-      }
+      // Every row's sums stand alone: split over the workers.
+      ParallelFor(0, m_bands.nA, kRowSumsGrain, [&](long long begin, long long end) {
+        for (long long i = begin; i < end; ++i) {
+          RowSums(m_a.Row(m_bands.rowA0 + static_cast<int>(i)) + cx, ow, m_sx,
+                  &m_stats.sumA.get()[i], &m_stats.sqA.get()[i]);
+        }
+      });
+      ParallelFor(0, m_bands.nB, kRowSumsGrain, [&](long long begin, long long end) {
+        for (long long i = begin; i < end; ++i) {
+          RowSums(m_b.Row(m_bands.rowB0 + static_cast<int>(i)), ow, m_sx, &m_stats.sumB.get()[i],
+                  &m_stats.sqB.get()[i]);
+        }
+      });
       return;
     }
     const long long nc = SampleCount(ow, m_sx);
@@ -222,6 +240,15 @@ class WindowSearch {
 
   // Adds the products of every candidate of the chunk, row of A by row of A.
   void AddProducts() {
+    // Each candidate column's sums are exact integers of their own, so the
+    // columns of a chunk are split over the workers.
+    ParallelFor(0, m_chunkFill, 1, [this](long long first, long long end) {
+      AddProducts(static_cast<int>(first), static_cast<int>(end));
+    });
+  }
+
+  // The products of the chunk's candidate columns [first, end).
+  void AddProducts(int first, int end) const {
     const int* columns = m_columns.get();
     for (int pa = 0; pa < m_bands.nA; ++pa) {
       const unsigned char* rowA = m_a.Row(m_bands.rowA0 + pa);
@@ -231,8 +258,8 @@ class WindowSearch {
         if (pb < 0 || pb >= m_bands.nB) continue;
         if ((pa - std::max(cy, 0)) % m_sy != 0) continue;  // rows sampled every stepY
         const unsigned char* rowB = m_b.Row(m_bands.rowB0 + pb);
-        CandidateSums* cell = m_sums.get() + (k - m_kLo);
-        for (int n = 0; n < m_chunkFill; ++n, cell += m_rowsPerColumn) {
+        CandidateSums* cell = m_sums.get() + (k - m_kLo) + first * m_rowsPerColumn;
+        for (int n = first; n < end; ++n, cell += m_rowsPerColumn) {
           const int cx = columns[n];
           cell->products += Products(rowA + cx, rowB, OverlapWidth(cx), m_sx);
         }

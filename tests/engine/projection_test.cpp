@@ -26,6 +26,9 @@ void PrintTo(const Received& r, std::ostream* os) {
 
 }  // namespace testing_progress
 
+// Variants print by name in test output.
+static void PrintTo(KernelVariant variant, std::ostream* os) { *os << KernelVariantName(variant); }
+
 namespace {
 
 using testing_images::MakeNoise;
@@ -238,24 +241,19 @@ TEST(WarpTest, WithoutMemoryWritesTheSizesButNoPixels) {
 
 // ---- The warps: identical to the column order ------------------------------
 
-struct KernelCase {
-  const char* name;
-  WarpKernel kernel;
-};
-
-void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.name; }
-
-class WarpKernelTest : public ::testing::TestWithParam<KernelCase> {
+// Every variant of the warp family, each skipped visibly where this
+// processor cannot run it.
+class WarpKernelTest : public ::testing::TestWithParam<KernelVariant> {
  protected:
   void SetUp() override {
-    if (!WarpKernelSupported(GetParam().kernel)) GTEST_SKIP() << "not supported here";
+    if (!KernelVariantSupported(GetParam())) {
+      GTEST_SKIP() << KernelVariantName(GetParam()) << " is not supported by this processor";
+    }
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, WarpKernelTest,
-                         ::testing::Values(KernelCase{"Portable", WarpKernel::Portable},
-                                           KernelCase{"Avx2", WarpKernel::Avx2}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, WarpKernelTest, ::testing::ValuesIn(kWarpVariants),
+                         [](const auto& p) { return std::string(KernelVariantName(p.param)); });
 
 ::testing::AssertionResult SameImage(const RgbImage& a, const RgbImage& b) {
   if (a.width != b.width || a.height != b.height || a.byteSize != b.byteSize) {
@@ -285,22 +283,8 @@ TEST_P(WarpKernelTest, GivesTheBytesOfTheColumnOrder) {
   // length is negative) and beyond a full turn: the clamps at every edge and
   // the extrapolation just before the first cell all occur.
   const float angles[] = {50, 0.5f, 1e-20f, 30, 90, 120, 179, 180, 250, 359, 1000, 3e30f};
-  const Warp fast[] = {
-      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpToCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
-      },
-      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpFromCylinderWithKernel(WarpKernel::Portable, out, source, angle, wnd, span);
-      }};
-  const Warp fastAvx2[] = {
-      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpToCylinderWithKernel(WarpKernel::Avx2, out, source, angle, wnd, span);
-      },
-      [](RgbImage* out, const RgbImage* source, float angle, HWND wnd, int span) {
-        return WarpFromCylinderWithKernel(WarpKernel::Avx2, out, source, angle, wnd, span);
-      }};
+  const decltype(&WarpToCylinderWith) warps[] = {WarpToCylinderWith, WarpFromCylinderWith};
   const Warp plain[] = {WarpToCylinderReference, WarpFromCylinderReference};
-  const Warp* warps = GetParam().kernel == WarpKernel::Avx2 ? fastAvx2 : fast;
 
   std::uint32_t seed = 1;
   for (const Size& size : sizes) {
@@ -310,7 +294,8 @@ TEST_P(WarpKernelTest, GivesTheBytesOfTheColumnOrder) {
         OwnedImage expected;
         OwnedImage actual;
         const int expectedCode = plain[direction](expected.get(), source.get(), angle, nullptr, 10);
-        const int actualCode = warps[direction](actual.get(), source.get(), angle, nullptr, 10);
+        const int actualCode =
+            warps[direction](GetParam(), actual.get(), source.get(), angle, nullptr, 10);
         ASSERT_EQ(actualCode, expectedCode);
         ASSERT_TRUE(SameImage(*actual, *expected))
             << (direction == 0 ? "to" : "from") << " cylinder, " << size.width << "x" << size.height
@@ -327,10 +312,10 @@ TEST_P(WarpKernelTest, GivesTheBytesOfTheColumnOrderOnAPhotographSizedPicture) {
     OwnedImage actual;
     if (direction == 0) {
       WarpToCylinderReference(expected.get(), source.get(), 63.5f, nullptr, 10);
-      WarpToCylinderWithKernel(GetParam().kernel, actual.get(), source.get(), 63.5f, nullptr, 10);
+      WarpToCylinderWith(GetParam(), actual.get(), source.get(), 63.5f, nullptr, 10);
     } else {
       WarpFromCylinderReference(expected.get(), source.get(), 63.5f, nullptr, 10);
-      WarpFromCylinderWithKernel(GetParam().kernel, actual.get(), source.get(), 63.5f, nullptr, 10);
+      WarpFromCylinderWith(GetParam(), actual.get(), source.get(), 63.5f, nullptr, 10);
     }
     EXPECT_TRUE(SameImage(*actual, *expected)) << direction;
   }
