@@ -1,5 +1,8 @@
 // rivoza: the reference host's command line.
+#include <malloc.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +26,19 @@ int FinishStdout(int status) {
   return status == kExitOk ? kExitFailure : status;
 }
 
+// A command does its work (a stitch, a warp, a script) and ends. A stitch
+// frees and takes buffers of tens to hundreds of megabytes many times over,
+// and by default the C library hands every buffer that large back to the
+// kernel when it is freed, so that the next one comes as fresh pages that
+// the kernel must first clear: a third of a large stitch's time. A command
+// keeps what it freed in its heap for the next buffer instead, which costs
+// nothing as it ends soon. The desktop session, which lives on after a
+// stitch, keeps the default.
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) {
     // On a display, the program alone is the desktop session.
@@ -35,7 +51,10 @@ int Run(int argc, char** argv) {
     PrintUsage(stdout, UsageForm::Full);
     return kExitOk;
   }
-  if (const CommandFunction run = FindCommand(name)) return run(Arguments(argv + 2, argv + argc));
+  if (const CommandFunction run = FindCommand(name)) {
+    if (name != "open") KeepFreedMemoryForReuse();
+    return run(Arguments(argv + 2, argv + argc));
+  }
   std::fprintf(stderr, "rivoza: unknown command '%s'\nTry 'rivoza --help'.\n",
                EscapeText(name).c_str());
   return kExitUsage;
