@@ -18,6 +18,7 @@
 #include "engine/stitch_grid.h"
 #include "platform/window.h"
 #include "tests/support/fake_stitch_services.h"
+#include "tests/support/sequence_progress.h"
 #include "tests/support/stitch_cells.h"
 #include "tests/support/test_images.h"
 
@@ -27,84 +28,8 @@ using testing_images::Crop;
 using testing_images::MakeTexture;
 using testing_images::OwnedImage;
 using testing_stitch::Cells;
-using testing_stitch::FakeEnvironment;
-
-// A progress dialog that writes down every call and message in order.
-class SequenceProgress : public StitchProgress {
- public:
-  SequenceProgress(std::vector<std::string>* log, int cancelAt) : m_log(log), m_cancelAt(cancelAt) {
-    WindowDesc desc;
-    desc.proc = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-      switch (message) {
-        case WM_PROGRESS_GETPOS:
-          m_log->push_back("getpos");
-          return m_position;
-        case WM_PROGRESS_SETPOS: {
-          const int previous = m_position;
-          Move(static_cast<int>(static_cast<std::intptr_t>(wParam)));
-          return previous;
-        }
-        case WM_PROGRESS_CHECKCANCEL:
-          return Ask("checkcancel") ? 1 : 0;
-        default:
-          return 0;
-      }
-    };
-    m_hwnd = CreatePlatformWindow(std::move(desc));
-  }
-  ~SequenceProgress() override {
-    if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
-  }
-  HWND GetSafeHwnd() const override { return m_hwnd; }
-  bool IsCancelled() override { return Ask("cancelled?"); }
-  int GetPos() override {
-    m_log->push_back("bar");
-    return m_position;
-  }
-  void SetPos(int position) override { Move(position); }
-  void SetRange(int, int upper) override {
-    m_upper = upper;
-    m_log->push_back("range " + std::to_string(upper));
-  }
-  void FillToEnd() override { Move(m_upper); }
-  void Close() override {
-    m_log->push_back("close");
-    DestroyWindow(m_hwnd);
-  }
-
-  int questions = 0;
-
- private:
-  bool Ask(const char* what) {
-    ++questions;
-    if (m_cancelAt > 0 && questions >= m_cancelAt) m_cancelled = true;
-    m_log->push_back(what);
-    return m_cancelled;
-  }
-  void Move(int position) {
-    m_position = std::min(position, m_upper);
-    m_log->push_back("pos " + std::to_string(m_position));
-  }
-
-  std::vector<std::string>* m_log;
-  int m_cancelAt;
-  HWND m_hwnd = nullptr;
-  int m_position = 0;
-  int m_upper = 100;
-  bool m_cancelled = false;
-};
-
-class SequenceEnvironment : public FakeEnvironment {
- public:
-  explicit SequenceEnvironment(int cancelAt) : m_cancelAt(cancelAt) {}
-  std::unique_ptr<StitchProgress> OpenProgress() override {
-    return std::make_unique<SequenceProgress>(&log, m_cancelAt);
-  }
-  std::vector<std::string> log;
-
- private:
-  int m_cancelAt;
-};
+using testing_stitch::CountQuestions;
+using testing_stitch::SequenceEnvironment;
 
 struct Grid {
   int columns;
@@ -148,10 +73,9 @@ Outcome StitchOnce(const Grid& g, bool economies, int cancelAt = 0, int side = 0
   {
     SequenceEnvironment environment(cancelAt);
     outcome.result = cells.Grid()->Rivoza(g.rowsFirst, true, true, g.mode);
-    outcome.log = environment.log;
+    outcome.log = environment.calls;
     outcome.deliveries = environment.deliveries;
-    outcome.questions = static_cast<int>(std::count(outcome.log.begin(), outcome.log.end(), "cancelled?") +
-                                         std::count(outcome.log.begin(), outcome.log.end(), "checkcancel"));
+    outcome.questions = CountQuestions(outcome.log);
     if (environment.deliveries > 0) {
       const RgbImage& image = *environment.delivered;
       outcome.width = image.width;

@@ -30,6 +30,7 @@
 #include "engine/stitch_grid.h"
 #include "engine/stitch_pair.h"
 #include "tests/support/fake_stitch_services.h"
+#include "tests/support/sequence_progress.h"
 #include "tests/support/progress_recorder.h"
 #include "tests/support/stitch_cells.h"
 #include "tests/support/test_images.h"
@@ -425,85 +426,7 @@ TEST(SplitKernelTest, BoxReductionMatchesThePlainAverageForEveryWorkerCount) {
 
 // ---- Whole stitches ----------------------------------------------------------
 
-// The progress dialog of a stitch, recording every call and message in order.
-class SequenceProgress : public StitchProgress {
- public:
-  SequenceProgress(std::vector<std::string>* calls, int cancelAt)
-      : m_calls(calls), m_cancelAt(cancelAt) {
-    WindowDesc desc;
-    desc.proc = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-      switch (message) {
-        case WM_PROGRESS_GETPOS:
-          m_calls->push_back("GETPOS");
-          return m_position;
-        case WM_PROGRESS_SETPOS: {
-          const int previous = m_position;
-          m_position = std::min(static_cast<int>(wParam), m_upper);
-          m_calls->push_back("SETPOS " + std::to_string(m_position));
-          return previous;
-        }
-        case WM_PROGRESS_CHECKCANCEL:
-          m_calls->push_back("CHECKCANCEL");
-          return Ask() ? 1 : 0;
-        default:
-          return 0;
-      }
-    };
-    m_hwnd = CreatePlatformWindow(std::move(desc));
-  }
-  ~SequenceProgress() override {
-    if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
-  }
-  HWND GetSafeHwnd() const override { return m_hwnd; }
-  bool IsCancelled() override {
-    m_calls->push_back("IsCancelled");
-    return Ask();
-  }
-  int GetPos() override {
-    m_calls->push_back("GetPos");
-    return m_position;
-  }
-  void SetPos(int position) override {
-    m_position = std::min(position, m_upper);
-    m_calls->push_back("SetPos " + std::to_string(m_position));
-  }
-  void SetRange(int, int upper) override {
-    m_upper = upper;
-    m_calls->push_back("SetRange " + std::to_string(upper));
-  }
-  void FillToEnd() override {
-    m_position = m_upper;
-    m_calls->push_back("FillToEnd");
-  }
-  void Close() override { m_calls->push_back("Close"); }
-
- private:
-  bool Ask() {
-    ++m_questions;
-    if (m_cancelAt > 0 && m_questions >= m_cancelAt) m_cancelled = true;
-    return m_cancelled;
-  }
-
-  std::vector<std::string>* m_calls;
-  int m_cancelAt;
-  HWND m_hwnd = nullptr;
-  int m_position = 0;
-  int m_upper = 100;
-  int m_questions = 0;
-  bool m_cancelled = false;
-};
-
-class SequenceEnvironment : public testing_stitch::FakeEnvironment {
- public:
-  explicit SequenceEnvironment(int cancelAt) : m_cancelAt(cancelAt) {}
-  std::unique_ptr<StitchProgress> OpenProgress() override {
-    return std::make_unique<SequenceProgress>(&calls, m_cancelAt);
-  }
-  std::vector<std::string> calls;
-
- private:
-  int m_cancelAt;
-};
+using testing_stitch::SequenceEnvironment;
 
 struct StitchOutcome {
   int code = 0;
